@@ -1,0 +1,11 @@
+#pragma once
+
+namespace pc {
+
+// Thrown to end the program: by exit(), and by a host when the user closes the window.
+// It unwinds the program back to the boot code, which shuts the PC down and returns `status`.
+struct ProgramExit {
+  int status;
+};
+
+}  // namespace pc

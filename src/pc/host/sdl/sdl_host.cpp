@@ -1,0 +1,450 @@
+#include "pc/host/sdl/sdl_host.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <utility>
+
+#include "pc/exit.h"
+#include "pc/graphics/palette.h"
+#include "pc/host/sdl/keymap.h"
+#include "pc/host/sdl/layout.h"
+#include "pc/host/sdl/speaker.h"
+#include "pc/host/terminal/terminal.h"
+
+namespace pc {
+
+namespace {
+
+constexpr const char* kTitle = "Vellmora I";
+
+// How waits end precisely: the bulk of a wait sleeps in SDL's event wait, which wakes for input
+// but counts whole milliseconds and may overrun by one; the last one or two milliseconds are
+// one plain sleep (input arriving then is taken at the deadline) and a spin of a few
+// microseconds at most.
+constexpr double kCoarseMargin = 1.0;
+constexpr double kSpin = 0.07;  // about what a short sleep overruns by
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+std::uint32_t argb(std::uint32_t rgb) {
+  return 0xFF000000u | rgb;
+}
+
+// SDL's button mask as the PC mouse driver's: bit 0 left, bit 1 right, bit 2 middle.
+unsigned mouse_buttons(std::uint32_t sdl_mask) {
+  unsigned buttons = 0;
+  if (sdl_mask & SDL_BUTTON_LMASK) buttons |= 1;
+  if (sdl_mask & SDL_BUTTON_RMASK) buttons |= 2;
+  if (sdl_mask & SDL_BUTTON_MMASK) buttons |= 4;
+  return buttons;
+}
+
+}  // namespace
+
+SdlHost::SdlHost() : epoch_(std::chrono::steady_clock::now()) {
+  SDL_SetMainReady();
+  // Ctrl+C and kill stay the terminal's business (it restores its modes on them), and the
+  // process ends as any other would; SDL would turn them into a quit event nobody may poll.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Waiting for a key for hours should not hold off the screen saver.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kTitle);
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
+}
+
+SdlHost::~SdlHost() {
+  stop_tone();
+  speaker_.reset();
+  close_display();
+  SDL_Quit();
+  if (terminal_) terminal_->restore();
+}
+
+// --- display ---
+
+bool SdlHost::start_video() {
+  if (video_up_) return true;
+  if (!video_driver_.empty()) {
+    video_up_ = SDL_VideoInit(video_driver_.c_str()) == 0;
+  } else if (env_set("SDL_VIDEODRIVER")) {
+    // The user chose; SDL reads the variable itself.
+    video_up_ = SDL_VideoInit(nullptr) == 0;
+  } else {
+    // Only a desktop will do: left to itself SDL would fall back to drawing off the screen
+    // and call that a success. Wayland is tried only where it could be running, so that its
+    // client library does not complain on a plain text console.
+    video_up_ = SDL_VideoInit("x11") == 0;
+    if (!video_up_ && (env_set("WAYLAND_DISPLAY") || env_set("XDG_RUNTIME_DIR"))) {
+      video_up_ = SDL_VideoInit("wayland") == 0;
+    }
+  }
+  if (video_up_ && video_driver_.empty()) video_driver_ = SDL_GetCurrentVideoDriver();
+  return video_up_;
+}
+
+void SdlHost::stop_video() {
+  if (!video_up_) return;
+  SDL_VideoQuit();
+  video_up_ = false;
+}
+
+Adapter SdlHost::adapter() {
+  if (!adapter_) adapter_ = start_video() ? Adapter::vga : Adapter::none;
+  return *adapter_;
+}
+
+bool SdlHost::open_display(Framebuffer& screen) {
+  close_display();
+  if (adapter() == Adapter::none || !start_video()) return false;
+  if (!create_window(screen)) {
+    destroy_window();
+    stop_video();
+    return false;
+  }
+  screen_ = &screen;
+  // The sound output takes a moment to open: better now than at the first tone.
+  speaker();
+  SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
+  SDL_StartTextInput();
+  draw();
+  return true;
+}
+
+bool SdlHost::create_window(Framebuffer& screen) {
+  const int w = screen.width();
+  const int h = screen.height();
+  if (w <= 0 || h <= 0) return false;
+  SDL_Rect usable{0, 0, w, h};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const int scale = sdl::whole_scale(usable.w, usable.h, w, h);
+
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
+                             h * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) return false;
+  SDL_SetWindowMinimumSize(window_, w, h);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) return false;
+  // Whole-pixel scaling whatever the window's size, the rest of it black.
+  if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) return false;
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!texture_) return false;
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  update_refresh_rate();
+  reupload_ = true;
+  return true;
+}
+
+void SdlHost::destroy_window() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void SdlHost::close_display() {
+  screen_ = nullptr;
+  if (!window_) return;
+  destroy_window();
+  stop_video();
+}
+
+void SdlHost::update_refresh_rate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  int hz = 0;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+  frame_interval_ms_ = 1000.0 / (hz > 0 ? hz : 60);
+}
+
+bool SdlHost::frame_pending() const {
+  return screen_ != nullptr && (screen_->changed() || redraw_ || reupload_);
+}
+
+void SdlHost::present() {
+  if (!frame_pending()) return;
+  // One frame per refresh of the display at most; a frame not yet due is shown by the wait
+  // that reaches its time, or by the next present after it.
+  if (now_ms() < next_frame_ms_) return;
+  draw();
+}
+
+void SdlHost::upload() {
+  const int w = screen_->width();
+  const int h = screen_->height();
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* src = std::as_const(*screen_).row(y);
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                 std::ptrdiff_t(y) * pitch);
+    for (int x = 0; x < w; ++x) dst[x] = argb(standard_palette[src[x] & 15]);
+  }
+  SDL_UnlockTexture(texture_);
+  screen_->mark_presented();
+  reupload_ = false;
+}
+
+void SdlHost::draw() {
+  if (!renderer_ || !screen_) return;
+  if (screen_->changed() || reupload_) upload();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+  redraw_ = false;
+  next_frame_ms_ = now_ms() + frame_interval_ms_;
+}
+
+void SdlHost::set_pointer_visible(bool visible) {
+  pointer_visible_ = visible;
+  if (video_up_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// --- input ---
+
+bool SdlHost::has_mouse() {
+  return window_ != nullptr;
+}
+
+bool SdlHost::keys_possible() {
+  return window_ != nullptr || terminal().present();
+}
+
+void SdlHost::pump(Input& input) {
+  if (!window_) {
+    const int before = input.keys.size();
+    terminal().read_keys(input.keys);
+    input.arrivals += std::uint64_t(std::max(0, input.keys.size() - before));
+    return;
+  }
+  SDL_Event event;
+  while (window_ && SDL_PollEvent(&event)) handle(event, input);
+}
+
+void SdlHost::handle(const SDL_Event& event, Input& input) {
+  switch (event.type) {
+    case SDL_QUIT:
+      end_program();
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          end_program();
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          update_refresh_rate();
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      reupload_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // The texture is gone with the device: make it anew.
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   screen_->width(), screen_->height());
+      if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      reupload_ = true;
+      break;
+    case SDL_KEYDOWN: {
+      const sdl::KeyPress k =
+          sdl::translate_key(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
+      if (k.kind == sdl::KeyPress::Kind::fullscreen) {
+        if (event.key.repeat) break;
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        redraw_ = true;
+      } else if (k.kind == sdl::KeyPress::Kind::keystroke) {
+        input.keys.push(k.key);
+        ++input.arrivals;
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (!sdl::text_allowed(std::uint16_t(SDL_GetModState()))) break;
+      for (const Keystroke& k : sdl::text_keystrokes(event.text.text)) {
+        input.keys.push(k);
+        ++input.arrivals;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      // SDL has already taken the position to screen pixels (the renderer's logical size).
+      move_pointer(event.motion.x, event.motion.y, input);
+      set_buttons(mouse_buttons(event.motion.state), input);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      move_pointer(event.button.x, event.button.y, input);
+      const unsigned bit = mouse_buttons(SDL_BUTTON(event.button.button));
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      set_buttons(down ? input.mouse.buttons | bit : input.mouse.buttons & ~bit, input);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlHost::move_pointer(int x, int y, Input& input) {
+  if (!screen_) return;
+  x = sdl::clamp_to_screen(x, screen_->width());
+  y = sdl::clamp_to_screen(y, screen_->height());
+  if (x == input.mouse.x && y == input.mouse.y) return;
+  input.mouse.x = x;
+  input.mouse.y = y;
+  ++input.arrivals;
+}
+
+void SdlHost::set_buttons(unsigned buttons, Input& input) {
+  if (buttons == input.mouse.buttons) return;
+  input.mouse.buttons = buttons;
+  ++input.arrivals;
+}
+
+[[noreturn]] void SdlHost::end_program() {
+  stop_tone();
+  close_display();
+  if (terminal_) terminal_->restore();
+  throw ProgramExit{0};
+}
+
+// --- time ---
+
+double SdlHost::now_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - epoch_)
+      .count();
+}
+
+std::int64_t SdlHost::calendar_time() {
+  return std::int64_t(std::time(nullptr));
+}
+
+void SdlHost::sleep_until(double deadline_ms) {
+  for (;;) {
+    const double remaining = deadline_ms - now_ms();
+    if (remaining <= 0.0) return;
+    if (remaining > kSpin) {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(remaining - kSpin));
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+void SdlHost::wait_until(double deadline_ms, Input& input) {
+  if (!window_) {
+    wait_on_terminal(deadline_ms, input);
+    return;
+  }
+  const std::uint64_t arrived = input.arrivals;
+  for (;;) {
+    pump(input);
+    if (input.arrivals != arrived) return;
+    present();
+    const double now = now_ms();
+    const double remaining = deadline_ms - now;
+    if (remaining <= 0.0) return;
+    if (remaining >= 2.0 * kCoarseMargin) {
+      double sleep = remaining - kCoarseMargin;
+      // A frame falling due wakes us for itself; to the millisecond is close enough for it.
+      if (frame_pending()) sleep = std::min(sleep, std::ceil(next_frame_ms_ - now));
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, std::max(1, int(sleep)))) handle(event, input);
+    } else if (remaining > kSpin) {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(remaining - kSpin));
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+void SdlHost::wait_on_terminal(double deadline_ms, Input& input) {
+  Terminal& t = terminal();
+  if (!t.present()) {
+    sleep_until(deadline_ms);
+    return;
+  }
+  const std::uint64_t arrived = input.arrivals;
+  for (;;) {
+    pump(input);
+    if (input.arrivals != arrived) return;
+    const double remaining = deadline_ms - now_ms();
+    if (remaining <= 0.0) return;
+    if (remaining >= 2.0 * kCoarseMargin) {
+      t.wait_for_key(remaining - kCoarseMargin);
+    } else {
+      sleep_until(deadline_ms);
+    }
+  }
+}
+
+// --- speaker ---
+
+sdl::Speaker* SdlHost::speaker() {
+  if (!audio_tried_) {
+    audio_tried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      speaker_ = std::make_unique<sdl::Speaker>();
+      if (!speaker_->audible()) {
+        speaker_.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+  }
+  return speaker_.get();
+}
+
+void SdlHost::start_tone(int hz) {
+  if (sdl::Speaker* s = speaker()) s->start(hz);
+}
+
+void SdlHost::stop_tone() {
+  if (speaker_) speaker_->stop();
+}
+
+// --- text console ---
+
+Terminal& SdlHost::terminal() {
+  if (!terminal_) terminal_ = std::make_unique<Terminal>();
+  return *terminal_;
+}
+
+void SdlHost::console_clear() {
+  terminal().clear();
+}
+
+void SdlHost::console_write(int colour, std::string_view text) {
+  terminal().write_console(colour, text);
+}
+
+void SdlHost::stdout_write(std::string_view text) {
+  terminal().write_stdout(text);
+}
+
+}  // namespace pc

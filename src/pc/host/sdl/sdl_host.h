@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pc/host/host.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace pc {
+
+class Terminal;
+
+namespace sdl {
+class Speaker;
+}
+
+// The PC on the desktop: the screen in a window, keys and mouse from it, the speaker on the
+// sound output, and the terminal the program was started from as the text console.
+//
+// Everything is brought up when first needed: the video subsystem by adapter(), the window by
+// open_display(), the sound output by open_display() or the first tone, the terminal by the
+// first console text or the first key wanted with no window open. Whatever was brought up is
+// put back by the destructor, and when the user closes the window.
+class SdlHost final : public Host {
+ public:
+  SdlHost();
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  Adapter adapter() override;
+  bool open_display(Framebuffer& screen) override;
+  void close_display() override;
+  void present() override;
+  void set_pointer_visible(bool visible) override;
+
+  bool has_mouse() override;
+  void pump(Input& input) override;
+  bool keys_possible() override;
+
+  double now_ms() override;
+  void wait_until(double deadline_ms, Input& input) override;
+  std::int64_t calendar_time() override;
+
+  void start_tone(int hz) override;
+  void stop_tone() override;
+
+  void console_clear() override;
+  void console_write(int colour, std::string_view text) override;
+  void stdout_write(std::string_view text) override;
+
+ private:
+  bool start_video();
+  void stop_video();
+  bool create_window(Framebuffer& screen);
+  void destroy_window();
+  bool frame_pending() const;
+  void draw();
+  void upload();
+  void handle(const SDL_Event& event, Input& input);
+  void move_pointer(int x, int y, Input& input);
+  void set_buttons(unsigned buttons, Input& input);
+  void update_refresh_rate();
+  sdl::Speaker* speaker();
+  Terminal& terminal();
+  void wait_on_terminal(double deadline_ms, Input& input);
+  void sleep_until(double deadline_ms);
+  [[noreturn]] void end_program();
+
+  const std::chrono::steady_clock::time_point epoch_;
+
+  std::optional<Adapter> adapter_;
+  std::string video_driver_;  // the one that worked, for opening the display again
+  bool video_up_ = false;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  Framebuffer* screen_ = nullptr;
+  bool pointer_visible_ = true;
+
+  double frame_interval_ms_ = 1000.0 / 60.0;
+  double next_frame_ms_ = 0.0;  // the earliest time the next frame may be shown
+  bool redraw_ = false;         // the window needs the last frame again (exposed, resized)
+  bool reupload_ = false;       // the texture lost its contents
+
+  bool audio_tried_ = false;
+  std::unique_ptr<sdl::Speaker> speaker_;
+
+  std::unique_ptr<Terminal> terminal_;
+};
+
+}  // namespace pc

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "pc/host/sdl/tone.h"
+
+namespace pc::sdl {
+
+// The PC speaker on the desktop's sound output. When no output device can be had it stays
+// silent; the program cannot tell, and its timing is the same.
+class Speaker {
+ public:
+  // Opens the default output device (the audio subsystem must be up); silent if that fails.
+  Speaker();
+  ~Speaker();
+  Speaker(const Speaker&) = delete;
+  Speaker& operator=(const Speaker&) = delete;
+
+  bool audible() const { return device_ != 0; }
+  // Both return at once; the sound follows within one output buffer (a few milliseconds).
+  void start(int hz) { hz_.store(hz > 0 ? hz : 0, std::memory_order_relaxed); }
+  void stop() { hz_.store(0, std::memory_order_relaxed); }
+
+ private:
+  static void fill(void* self, std::uint8_t* stream, int bytes);
+
+  std::uint32_t device_ = 0;
+  std::atomic<int> hz_{0};
+  std::unique_ptr<SquareTone> tone_;  // used by the audio thread only, once the device runs
+};
+
+}  // namespace pc::sdl

@@ -1,0 +1,401 @@
+// The host on SDL's off-screen video driver: a real window, renderer and event queue, without a
+// desktop. Events are put into SDL's queue as a desktop would deliver them.
+#include "pc/host/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/exit.h"
+
+namespace pc {
+namespace {
+
+// Sets an environment variable for one test, putting the old value back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class SdlHostTest : public ::testing::Test {
+ protected:
+  ScopedEnv video_{"SDL_VIDEODRIVER", "offscreen"};
+  ScopedEnv audio_{"SDL_AUDIODRIVER", "dummy"};
+  // Read-back of the window's pixels needs the renderer that keeps them.
+  ScopedEnv render_{"SDL_RENDER_DRIVER", "software"};
+  Framebuffer screen_{640, 480};
+  Input input_;
+  std::optional<SdlHost> host_{std::in_place};
+
+  SdlHost& host() { return *host_; }
+
+  void open() {
+    ASSERT_EQ(host().adapter(), Adapter::vga);
+    ASSERT_TRUE(host().open_display(screen_));
+    ASSERT_NE(window(), nullptr);
+  }
+
+  static SDL_Window* window() {
+    for (Uint32 id = 1; id < 10000; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w && std::strcmp(SDL_GetWindowTitle(w), "Vellmora I") == 0) return w;
+    }
+    return nullptr;
+  }
+
+  // What the window shows, as 0xRRGGBB, row after row.
+  static std::vector<std::uint32_t> window_pixels(int& w, int& h) {
+    SDL_Renderer* r = SDL_GetRenderer(window());
+    SDL_GetRendererOutputSize(r, &w, &h);
+    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
+    // The whole output, letterbox included: no logical size while reading.
+    int lw, lh;
+    SDL_RenderGetLogicalSize(r, &lw, &lh);
+    SDL_RenderSetLogicalSize(r, 0, 0);
+    SDL_RenderSetViewport(r, nullptr);
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+    SDL_RenderSetLogicalSize(r, lw, lh);
+    for (auto& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+  }
+
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+  static void push_key(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mod;
+    push(e);
+  }
+
+  static void push_text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    push(e);
+  }
+
+  // Window coordinates, as the desktop reports them; SDL takes them to the picture's pixels.
+  static void push_motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window());
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+  }
+
+  static void push_button(Uint8 button, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(window());
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+  }
+
+  std::vector<int> codes() {
+    std::vector<int> out;
+    while (!input_.keys.empty()) {
+      Keystroke k = input_.keys.pop();
+      out.push_back(k.code == 0 ? 1000 + k.scan : k.code);
+    }
+    return out;
+  }
+
+  // Presents whatever is pending, waiting as long as the frame pacing asks.
+  void show() {
+    host().present();
+    host().wait_until(host().now_ms() + 50.0, input_);
+  }
+};
+
+TEST_F(SdlHostTest, NoDesktopMeansNoAdapter) {
+  // Left alone SDL would open its off-screen driver here and report success.
+  ScopedEnv no_video("SDL_VIDEODRIVER", nullptr);
+  ScopedEnv no_x("DISPLAY", nullptr);
+  ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
+  SdlHost bare;
+  EXPECT_EQ(bare.adapter(), Adapter::none);
+  EXPECT_FALSE(bare.open_display(screen_));
+  EXPECT_FALSE(bare.has_mouse());
+}
+
+TEST_F(SdlHostTest, WindowIsTheScreenAtAWholeScale) {
+  for (int height : {480, 350}) {
+    SCOPED_TRACE(height);
+    Framebuffer screen(640, height);
+    ASSERT_TRUE(host().open_display(screen));
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window(), &w, &h);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(w % 640, 0);
+    EXPECT_EQ(h % height, 0);
+    EXPECT_EQ(w / 640, h / height);
+    EXPECT_TRUE(host().has_mouse());
+    host().close_display();
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_FALSE(host().has_mouse());
+  }
+}
+
+TEST_F(SdlHostTest, ShowsTheSixteenColours) {
+  open();
+  SDL_SetWindowSize(window(), 640, 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) screen_.put(x, y, std::uint8_t(x / 40));
+  }
+  show();
+  EXPECT_FALSE(screen_.changed());
+  int w, h;
+  const std::vector<std::uint32_t> pixels = window_pixels(w, h);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  const std::uint32_t expected[16] = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+  };
+  for (int colour = 0; colour < 16; ++colour) {
+    for (int y : {0, 479}) {
+      EXPECT_EQ(pixels[std::size_t(y * w + colour * 40 + 20)], expected[colour])
+          << "colour " << colour << " row " << y;
+    }
+  }
+}
+
+TEST_F(SdlHostTest, ResizedWindowScalesByWholePixelsInABlackFrame) {
+  open();
+  screen_.clear(15);
+  screen_.put(0, 0, 4);
+  screen_.put(639, 479, 1);
+  // Room for 2x with 60 and 20 pixels to spare on each side.
+  SDL_SetWindowSize(window(), 1400, 1000);
+  show();
+  int w, h;
+  const std::vector<std::uint32_t> p = window_pixels(w, h);
+  ASSERT_EQ(w, 1400);
+  ASSERT_EQ(h, 1000);
+  const auto at = [&](int x, int y) { return p[std::size_t(y * w + x)]; };
+  EXPECT_EQ(at(59, 19), 0x000000u);
+  EXPECT_EQ(at(60, 20), 0xAA0000u);
+  EXPECT_EQ(at(61, 21), 0xAA0000u);
+  EXPECT_EQ(at(62, 20), 0xFFFFFFu);
+  EXPECT_EQ(at(1338, 978), 0x0000AAu);
+  EXPECT_EQ(at(1339, 979), 0x0000AAu);
+  EXPECT_EQ(at(1340, 980), 0x000000u);
+}
+
+TEST_F(SdlHostTest, AtMostOneFramePerRefreshAndThePendingOneShownByTheWait) {
+  open();
+  show();
+  screen_.put(1, 1, 14);
+  host().present();
+  ASSERT_FALSE(screen_.changed()) << "the first change after a while is shown at once";
+  const double shown = host().now_ms();
+  screen_.put(2, 2, 14);
+  host().present();
+  // Only meaningful if this ran well within one refresh (60 Hz) of that frame.
+  if (host().now_ms() - shown > 8.0) GTEST_SKIP() << "too slow to tell";
+  EXPECT_TRUE(screen_.changed()) << "a second frame within one refresh";
+  host().wait_until(host().now_ms() + 100.0, input_);
+  EXPECT_FALSE(screen_.changed()) << "the wait did not show the pending frame";
+}
+
+TEST_F(SdlHostTest, WaitEndsAtTheDeadlineOrWithInput) {
+  open();
+  double deadline = host().now_ms() + 20.0;
+  host().wait_until(deadline, input_);
+  EXPECT_GE(host().now_ms(), deadline);
+  EXPECT_TRUE(input_.keys.empty());
+
+  push_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  deadline = host().now_ms() + 60000.0;
+  const std::uint64_t arrivals = input_.arrivals;
+  host().wait_until(deadline, input_);
+  EXPECT_LT(host().now_ms(), deadline);
+  EXPECT_GT(input_.arrivals, arrivals);
+  EXPECT_EQ(codes(), std::vector<int>{27});
+}
+
+TEST_F(SdlHostTest, KeysArriveOnceEach) {
+  open();
+  // A desktop sends a key event and a text event for a character: one keystroke.
+  push_key(SDLK_a, SDL_SCANCODE_A);
+  push_text("a");
+  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  push_key(SDLK_LEFT, SDL_SCANCODE_LEFT);
+  push_text("\xC3\xA9");                                  // é
+  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);  // the host's: fullscreen
+  push_key(SDLK_F12, SDL_SCANCODE_F12);
+  host().pump(input_);
+  EXPECT_EQ(codes(), (std::vector<int>{'a', 13, 1000 + 75, 130, 1000 + 134}));
+}
+
+TEST_F(SdlHostTest, AFullKeyboardBufferDropsNewKeys) {
+  open();
+  for (char c = 'a'; c < 'a' + 20; ++c) push_text(std::string(1, c).c_str());
+  host().pump(input_);
+  std::vector<int> expected;
+  for (char c = 'a'; c < 'a' + KeyboardBuffer::capacity; ++c) expected.push_back(c);
+  EXPECT_EQ(codes(), expected);
+}
+
+TEST_F(SdlHostTest, PointerInScreenPixelsWhateverTheScale) {
+  open();
+  SDL_SetWindowSize(window(), 1400, 1000);  // 2x, picture at (60, 20)
+  show();
+  struct {
+    int wx, wy, x, y;
+  } const cases[] = {
+      {60 + 200, 20 + 100, 100, 50},
+      {60 + 201, 20 + 101, 100, 50},
+      {60, 20, 0, 0},
+      {1339, 979, 639, 479},
+      {10, 5, 0, 0},
+      {1399, 999, 639, 479},
+      {700, 2, 320, 0},
+      {0, 500, 0, 240},
+  };
+  for (const auto& c : cases) {
+    push_motion(c.wx, c.wy);
+    host().pump(input_);
+    EXPECT_EQ(input_.mouse.x, c.x) << "window " << c.wx << "," << c.wy;
+    EXPECT_EQ(input_.mouse.y, c.y) << "window " << c.wx << "," << c.wy;
+  }
+}
+
+TEST_F(SdlHostTest, MouseButtonsAsThePcDriverNumbersThem) {
+  open();
+  const std::uint64_t before = input_.arrivals;
+  push_button(SDL_BUTTON_LEFT, true, 10, 10);
+  host().pump(input_);
+  EXPECT_EQ(input_.mouse.buttons, 1u);
+  push_button(SDL_BUTTON_RIGHT, true, 10, 10);
+  host().pump(input_);
+  EXPECT_EQ(input_.mouse.buttons, 3u);
+  push_button(SDL_BUTTON_MIDDLE, true, 10, 10);
+  push_button(SDL_BUTTON_LEFT, false, 10, 10);
+  host().pump(input_);
+  EXPECT_EQ(input_.mouse.buttons, 6u);
+  EXPECT_GE(input_.arrivals - before, 4u);
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgram) {
+  for (Uint32 type : {Uint32(SDL_QUIT), Uint32(SDL_WINDOWEVENT)}) {
+    SCOPED_TRACE(type);
+    open();
+    host().start_tone(440);
+    SDL_Event e{};
+    e.type = type;
+    e.window.windowID = SDL_GetWindowID(window());
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    push(e);
+    try {
+      host().wait_until(host().now_ms() + 60000.0, input_);
+      ADD_FAILURE() << "the program went on";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.status, 0);
+    }
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_FALSE(host().has_mouse());
+    // The boot code closes the display once more on its way out.
+    host().close_display();
+  }
+}
+
+TEST_F(SdlHostTest, DisplayOpensAgainAfterClosing) {
+  open();
+  host().close_display();
+  ASSERT_TRUE(host().open_display(screen_));
+  screen_.clear(2);
+  show();
+  EXPECT_FALSE(screen_.changed());
+  push_text("x");
+  host().pump(input_);
+  EXPECT_EQ(codes(), std::vector<int>{'x'});
+}
+
+TEST_F(SdlHostTest, TheToneReachesTheSoundOutputAndStops) {
+  // SDL's disk driver writes what the device plays to a file, at the pace of a real device.
+  const std::string file = ::testing::TempDir() + "sdl_host_tone.raw";
+  std::remove(file.c_str());
+  ScopedEnv disk("SDL_AUDIODRIVER", "disk");
+  ScopedEnv path("SDL_DISKAUDIOFILE", file.c_str());
+  const auto size = [&] {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(file, ec);
+    return ec ? std::uintmax_t(0) : n;
+  };
+  // Waits (for at most 10 s) until the device has played `bytes` more.
+  const auto await_growth = [&](SdlHost& h, std::uintmax_t bytes) {
+    const std::uintmax_t target = size() + bytes;
+    const double give_up = h.now_ms() + 10000.0;
+    while (size() < target && h.now_ms() < give_up) h.wait_until(h.now_ms() + 10.0, input_);
+  };
+  {
+    SdlHost h;  // no display: the speaker opens at the first tone
+    h.start_tone(1000);
+    await_growth(h, 48000 * sizeof(float) / 5);
+    h.stop_tone();
+    // Well past the buffer that was being made at the stop, and the output's own buffering.
+    await_growth(h, 32 * 1024);
+  }
+  std::vector<float> s;
+  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+    float v;
+    while (std::fread(&v, sizeof v, 1, f) == 1) s.push_back(v);
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
+  ASSERT_GT(s.size(), 48000u / 5) << "nothing played";
+
+  float loudest = 0.0f;
+  std::vector<std::size_t> crossings;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i - 1] < 0.0f && s[i] >= 0.0f) crossings.push_back(i);
+    loudest = std::max(loudest, std::fabs(s[i]));
+  }
+  EXPECT_GT(loudest, 0.1f);
+  ASSERT_GT(crossings.size(), 100u);
+  // 1000 Hz at 48 kHz: a period of 48 samples.
+  const double period = double(crossings.back() - crossings.front()) / double(crossings.size() - 1);
+  EXPECT_NEAR(period, 48.0, 0.5);
+  // Played after the stop: silence.
+  for (std::size_t i = s.size() - 1024; i < s.size(); ++i) ASSERT_EQ(s[i], 0.0f) << i;
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The real program in a real X window (Xvfb), looked at and driven as a person would: the try
+# screen must show, a key must end the program, and so must the window's close button.
+#
+# Usage: window.sh PROGRAM CLOSE_REQUEST
+#   CLOSE_REQUEST sends a window the message a window manager's close button sends.
+# Exit status 0 passed, 1 failed, 77 skipped (tools missing).
+
+set -u
+
+program=${1:?usage: window.sh PROGRAM CLOSE_REQUEST}
+close_request=${2:?usage: window.sh PROGRAM CLOSE_REQUEST}
+title='Vellmora I'
+
+for tool in Xvfb xdotool import convert od; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "window.sh: skipped, $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-window.XXXXXX")
+xvfb_pid=
+program_pid=
+failed=0
+
+cleanup() {
+  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "window.sh: screenshots and logs kept in $work"
+  fi
+}
+trap cleanup EXIT
+trap 'failed=1; exit 1' INT TERM
+
+fail() {
+  failed=1
+  echo "FAIL: $*"
+}
+
+show_logs() {
+  local name=$1
+  echo "--- $name: standard output"
+  cat "$work/$name.out" 2>/dev/null
+  echo "--- $name: standard error"
+  cat "$work/$name.err" 2>/dev/null
+  echo "---"
+}
+
+# --- an X server of our own, on a display number it picks itself ---
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  fail "Xvfb did not start"
+  cat "$work/xvfb.log"
+  exit 1
+fi
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# No sound card is needed, nor wanted: the program must run silently without one.
+export SDL_AUDIODRIVER=dummy
+
+# Starts the program; sets program_pid and window (its window's id), or fails.
+start_program() {
+  local name=$1
+  if [ -n "$program_pid" ]; then
+    kill -KILL "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+  fi
+  "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+  program_pid=$!
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+  if [ -z "$window" ]; then
+    fail "$name: no visible window named \"$title\" within 10 s"
+    show_logs "$name"
+    return 1
+  fi
+}
+
+# Waits for the program to end; sets status, or fails if it is still running `limit` s later.
+await_exit() {
+  local name=$1 limit=$2 finished=
+  sleep "$limit" &
+  local timer=$!
+  wait -n -p finished "$program_pid" "$timer"
+  status=$?
+  if [ "$finished" != "$program_pid" ]; then
+    fail "$name: still running ${limit} s later"
+    kill -KILL "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    program_pid=
+    show_logs "$name"
+    return 1
+  fi
+  program_pid=
+  kill "$timer" 2>/dev/null
+  wait "$timer" 2>/dev/null
+}
+
+# The colour at (x, y) of a 640-pixel-wide raw RGB picture, as rrggbb.
+pixel() {
+  od -An -v -tx1 -j $((($2 * 640 + $1) * 3)) -N 3 "$3" | tr -d ' \n'
+}
+
+# The colours of a rectangle, one rrggbb a line.
+colours() {
+  local x=$1 y=$2 w=$3 h=$4 shot=$5
+  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 rgb:- | od -An -v -tx1 -w3 |
+    tr -d ' '
+}
+
+# Checks the try screen as drawn at scale 1; prints what is wrong, if anything.
+check_try_screen() {
+  local shot=$1 raw=$2 problems=0 c
+  convert "$shot" -depth 8 "rgb:$raw" || return 1
+  for spot in "600 400 ffffff background" "5 5 ffffff background" "9 166 aa0000 the ball's rim"; do
+    set -- $spot
+    c=$(pixel "$1" "$2" "$raw")
+    if [ "$c" != "$3" ]; then
+      echo "  ($1, $2), $4: #$c, not #$3"
+      problems=1
+    fi
+  done
+  # Inside the ball: the slash pattern, blue on black.
+  local inside
+  inside=$(colours 118 162 8 8 "$shot" | sort -u | tr '\n' ' ')
+  if [ "$inside" != "000000 0000aa " ]; then
+    echo "  ball at (118..125, 162..169): colours $inside, not the blue/black pattern"
+    problems=1
+  fi
+  if ! colours 30 329 610 8 "$shot" | grep -qx aa0000; then
+    echo "  rows 329..336 from x 30: no red text; colours there:" \
+      "$(colours 30 329 610 8 "$shot" | sort | uniq -c | sort -rn | head -n 5 | tr -s ' \n' ' ')"
+    problems=1
+  fi
+  return "$problems"
+}
+
+# --- case 1: the try screen shows, and a key ends the program ---
+if start_program key; then
+  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p')
+  [ "$geometry" = "640x480" ] || fail "key: window is $geometry, not 640x480 (scale 1)"
+  # The picture may still be on its way: look again for a while before calling it wrong.
+  ok=0
+  for _ in $(seq 30); do
+    if import -window "$window" "$work/try.png" 2>/dev/null &&
+      check_try_screen "$work/try.png" "$work/try.rgb" >"$work/try.problems"; then
+      ok=1
+      break
+    fi
+    sleep 0.2
+  done
+  if [ "$ok" -ne 1 ]; then
+    fail "key: the try screen is not as drawn:"
+    cat "$work/try.problems"
+    show_logs key
+  fi
+  xdotool key --window "$window" space
+  if await_exit key 5; then
+    [ "$status" -eq 0 ] || {
+      fail "key: exit status $status, not 0"
+      show_logs key
+    }
+    if xdotool search --name "^$title\$" >/dev/null 2>&1; then
+      fail "key: the window is still there after the program ended"
+    fi
+  fi
+fi
+
+# --- case 2: the window's close button ends the program at once ---
+if start_program close; then
+  "$close_request" "$window" || fail "close: could not send the close request"
+  if await_exit close 5; then
+    [ "$status" -eq 0 ] || {
+      fail "close: exit status $status, not 0"
+      show_logs close
+    }
+  fi
+fi
+
+if [ "$failed" -ne 0 ]; then
+  exit 1
+fi
+echo "window.sh: passed"

@@ -1,0 +1,104 @@
+// The script reader of the headless runner: good lines become timed inputs, and a bad line is
+// named with its number and never runs anything.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pc/host/virtual/script.h"
+#include "support/sim.h"
+
+namespace {
+
+using pc::virt::ScriptEvent;
+
+std::vector<ScriptEvent> read(const std::string& text,
+                              std::optional<pc::virt::ScriptError>& error) {
+  std::istringstream in(text);
+  return pc::virt::read_script(in, error);
+}
+
+TEST(Script, ReadsEveryActionWithItsTime) {
+  std::optional<pc::virt::ScriptError> error;
+  auto events = read(
+      "# a comment\n"
+      "\n"
+      "0 key t T 84 enter esc space backspace tab\n"
+      "1.5 key 0 59 a\n"
+      "  2 move -20 9999\n"
+      "2 down left\n"
+      "3.25 up middle\n"
+      "4 shot out.png\r\n",
+      error);
+  ASSERT_FALSE(error) << error->message;
+  ASSERT_EQ(events.size(), 6u);
+  std::vector<int> codes;
+  for (auto k : events[0].keys) codes.push_back(k.code);
+  EXPECT_EQ(codes, (std::vector<int>{116, 84, 84, 13, 27, 32, 8, 9}));
+  ASSERT_EQ(events[1].keys.size(), 2u);
+  EXPECT_EQ(events[1].time_us, 1500);
+  EXPECT_EQ(events[1].keys[0].code, 0);
+  EXPECT_EQ(events[1].keys[0].scan, 59);
+  EXPECT_EQ(events[1].keys[1].code, 'a');
+  EXPECT_EQ(events[2].x, -20);
+  EXPECT_EQ(events[2].y, 9999);
+  EXPECT_EQ(events[3].button, 1u);
+  EXPECT_EQ(events[4].button, 4u);
+  EXPECT_EQ(events[4].time_us, 3250);
+  EXPECT_EQ(events[5].file, "out.png");
+  EXPECT_EQ(events[5].line, 8);
+}
+
+TEST(Script, BadLinesAreNamed) {
+  struct Case {
+    const char* line;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"x key a", "bad time"},
+      {"-1 key a", "bad time"},
+      {"1e3 key a", "bad time"},
+      {"5", "missing action"},
+      {"5 jump", "unknown action"},
+      {"5 key", "at least one key"},
+      {"5 key 256", "bad key code"},
+      {"5 key -1", "bad key code"},
+      {"5 key ab", "bad key code"},
+      {"5 move 1", "two whole numbers"},
+      {"5 move 1 2 3", "two whole numbers"},
+      {"5 move a b", "two whole numbers"},
+      {"5 down", "one button"},
+      {"5 down thumb", "bad button"},
+      {"5 shot", "one file name"},
+  };
+  for (const Case& c : cases) {
+    std::optional<pc::virt::ScriptError> error;
+    auto events = read(std::string("0 key a\n# fine\n") + c.line + "\n9 key b\n", error);
+    ASSERT_TRUE(error) << c.line;
+    EXPECT_EQ(error->line, 3) << c.line;
+    EXPECT_NE(error->message.find(c.message_part), std::string::npos)
+        << c.line << ": " << error->message;
+    EXPECT_TRUE(events.empty());
+  }
+}
+
+TEST(Script, TimeMustNotGoBackwards) {
+  std::optional<pc::virt::ScriptError> error;
+  read("10 key a\n10 key b\n9.999 key c\n", error);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->line, 3);
+}
+
+TEST(Script, RunnerRejectsBadInputWithStatusTwo) {
+  auto bad_line = testing_support::run_sim("", "0 key a\n1 move x\n");
+  EXPECT_EQ(bad_line.status, 2);
+  EXPECT_NE(bad_line.errors.find(":2:"), std::string::npos) << bad_line.errors;
+  EXPECT_TRUE(bad_line.trace.empty());
+
+  for (const char* options : {"--adapter cga", "--limit soon", "--clock", "--bogus"}) {
+    auto run = testing_support::run_sim(options, "");
+    EXPECT_EQ(run.status, 2) << options;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A picture as colour indices 0..15, read back from a PNG snapshot.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+
+Picture read_png(const std::string& path);
+
+struct SimRun {
+  int status = -1;
+  std::vector<std::string> trace;  // lines without their time stamps
+  std::vector<std::string> timed_trace;
+  std::string errors;  // what the runner wrote to standard error
+};
+
+// A fresh scratch directory for one test.
+std::string scratch_dir();
+
+// Runs vellmora-sim with `options` on `script` and gathers its trace and exit status.
+SimRun run_sim(const std::string& options, const std::string& script);
+
+}  // namespace testing_support

@@ -1,0 +1,148 @@
+// vellmora-sim: the real program on the virtual PC, driven by a script of timed inputs.
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/main.h"
+#include "pc/boot.h"
+#include "pc/host/virtual/script.h"
+#include "pc/host/virtual/virtual_host.h"
+
+namespace {
+
+constexpr int status_usage = 2;
+constexpr int status_limit = 3;
+
+void usage(std::FILE* to) {
+  std::fputs(
+      "usage: vellmora-sim [--adapter vga|ega|none] [--no-mouse] [--clock SECONDS]\n"
+      "                    [--trace FILE] [--limit MS] SCRIPT\n"
+      "SCRIPT is a file of lines 'MS ACTION ARGS...', or - for standard input.\n"
+      "Actions: key K..., move X Y, down B, up B, shot FILE.\n",
+      to);
+}
+
+int bad_option(const char* message, const char* value) {
+  std::fprintf(stderr, "vellmora-sim: %s '%s'\n", message, value);
+  usage(stderr);
+  return status_usage;
+}
+
+bool parse_number(const char* text, double& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text, &end);
+  return errno == 0 && end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pc::virt::Options options;
+  const char* trace_path = nullptr;
+  static const option long_options[] = {{"adapter", required_argument, nullptr, 'a'},
+                                        {"no-mouse", no_argument, nullptr, 'm'},
+                                        {"clock", required_argument, nullptr, 'c'},
+                                        {"trace", required_argument, nullptr, 't'},
+                                        {"limit", required_argument, nullptr, 'l'},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {nullptr, 0, nullptr, 0}};
+  int opt;
+  while ((opt = getopt_long(argc, argv, "", long_options, nullptr)) != -1) {
+    double number = 0;
+    switch (opt) {
+      case 'a':
+        if (std::strcmp(optarg, "vga") == 0)
+          options.adapter = pc::Adapter::vga;
+        else if (std::strcmp(optarg, "ega") == 0)
+          options.adapter = pc::Adapter::ega;
+        else if (std::strcmp(optarg, "none") == 0)
+          options.adapter = pc::Adapter::none;
+        else
+          return bad_option("unknown adapter", optarg);
+        break;
+      case 'm':
+        options.mouse = false;
+        break;
+      case 'c':
+        if (!parse_number(optarg, number) || number < -9.2e18 || number > 9.2e18)
+          return bad_option("bad clock", optarg);
+        options.clock = static_cast<std::int64_t>(number);
+        break;
+      case 't':
+        trace_path = optarg;
+        break;
+      case 'l':
+        if (!parse_number(optarg, number) || number < 0 || number > 1e12)
+          return bad_option("bad limit", optarg);
+        options.limit_ms = number;
+        break;
+      case 'h':
+        usage(stdout);
+        return 0;
+      default:
+        usage(stderr);
+        return status_usage;
+    }
+  }
+  if (optind != argc - 1) {
+    std::fputs("vellmora-sim: expected exactly one SCRIPT\n", stderr);
+    usage(stderr);
+    return status_usage;
+  }
+
+  std::string script_name = argv[optind];
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (script_name != "-") {
+    file.open(script_name);
+    if (!file) {
+      std::fprintf(stderr, "vellmora-sim: cannot read script %s: %s\n", script_name.c_str(),
+                   std::strerror(errno));
+      return status_usage;
+    }
+    in = &file;
+  }
+  std::optional<pc::virt::ScriptError> error;
+  auto events = pc::virt::read_script(*in, error);
+  if (error) {
+    std::fprintf(stderr, "vellmora-sim: %s:%d: %s\n",
+                 script_name == "-" ? "<stdin>" : script_name.c_str(), error->line,
+                 error->message.c_str());
+    return status_usage;
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
+  if (trace_path) {
+    trace.reset(std::fopen(trace_path, "w"));
+    if (!trace) {
+      std::fprintf(stderr, "vellmora-sim: cannot write trace %s: %s\n", trace_path,
+                   std::strerror(errno));
+      return status_usage;
+    }
+  }
+
+  pc::virt::VirtualHost host(options, std::move(events), trace.get());
+  int status;
+  try {
+    status = pc::boot(host, vellmora::main);
+    host.trace("exit " + std::to_string(status));
+  } catch (const pc::virt::LimitReached&) {
+    host.trace("limit");
+    std::fprintf(stderr, "vellmora-sim: the program had not ended at %.3f ms\n", host.now_ms());
+    status = status_limit;
+  }
+  host.finish();
+  for (const std::string& problem : host.problems())
+    std::fprintf(stderr, "vellmora-sim: %s\n", problem.c_str());
+  return status;
+}
