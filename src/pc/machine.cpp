@@ -15,6 +15,7 @@ void Machine::attach(Host& host) {
   graphics = {};
   text_color = 7;
   pending_scan = -1;
+  random_state = 1;
 }
 
 void Machine::detach() {

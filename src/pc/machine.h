@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 
 #include "pc/graphics/graphics_state.h"
 #include "pc/host/host.h"
@@ -31,6 +32,7 @@ class Machine {
   Graphics graphics;
   int text_color = 7;
   int pending_scan = -1;  // second half of a key without a character, for the next getch
+  std::uint32_t random_state = 1;
 
  private:
   Host* host_ = nullptr;

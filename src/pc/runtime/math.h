@@ -1,0 +1,7 @@
+#pragma once
+
+namespace pc {
+
+double pow(double x, double y);
+
+}  // namespace pc
