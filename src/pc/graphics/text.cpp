@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pc/graphics/fonts/font8x8.h"
+#include "pc/graphics/fonts/stroke_font.h"
 #include "pc/graphics/graphics.h"
 #include "pc/machine.h"
 
@@ -30,6 +31,10 @@ void outtextxy(int x, int y, const char* textstring) {
   if (g.text.font == 0) {
     raster::bitmap_text(g.screen, std::int16_t(x), std::int16_t(y), text, g.text.size,
                         std::uint8_t(g.color), font8x8);
+  } else if (g.text.font == 1 || g.text.font == 3) {
+    raster::stroked_text(g.screen, std::int16_t(x), std::int16_t(y), text,
+                         g.text.font == 1 ? triplex_strokes : sansserif_strokes, g.text.size,
+                         std::uint8_t(g.color));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/graphics/fonts/font8x8.h"
+#include "pc/graphics/fonts/stroke_font.h"
 #include "pc/graphics/framebuffer.h"
 
 // Pixel-level drawing on a framebuffer. Every routine clips to the screen and does bounded work
@@ -53,5 +54,32 @@ void flood_fill(Framebuffer& fb, int x, int y, std::uint8_t border, FillStyle st
 // change. Code 0 ends the text. Sizes below 1 draw as size 1.
 void bitmap_text(Framebuffer& fb, int x, int y, std::string_view text, int size,
                  std::uint8_t colour, const BitmapFont& font);
+
+// A one-pixel line from (x0, y0) to (x1, y1), both ends included: one pixel in each column it
+// spans, or in each row if it is steeper than 45 degrees, each the nearest to the true line; a
+// tie goes the way of the right-hand end (the lower end for a steep line). The same ends in either
+// order draw the same pixels, and clipping never moves a pixel.
+void line(Framebuffer& fb, int x0, int y0, int x1, int y1, std::uint8_t colour);
+
+// A stroked font's scale at a text size: one font unit is num / den pixels. Sizes 1..10 scale by
+// 1/2, 2/3, 3/4, 1, 4/3, 5/3, 2, 8/3, 3 and 10/3; sizes below 1 draw as 1, above 10 as 10.
+struct StrokeScale {
+  int num;
+  int den;
+};
+StrokeScale stroke_scale(int size);
+
+// Text in a stroked font with its top-left corner at (x, y): the baseline lies
+// font.baseline x scale below y, and each glyph is drawn as one-pixel lines from the pen, which
+// then moves on by the glyph's advance. Every font coordinate is scaled and rounded on its own,
+// halves away from the pen and the baseline, so a glyph draws the same pixels wherever the pen
+// puts it. Only the strokes' pixels change. Codes without a glyph (outside 32..126) draw nothing
+// and do not move the pen; code 0 ends the text.
+void stroked_text(Framebuffer& fb, int x, int y, std::string_view text, const StrokeFont& font,
+                  int size, std::uint8_t colour);
+
+// How far stroked_text moves the pen over `text`: the sum of the advances, so it includes the
+// gap after the last glyph. Saturates at INT_MAX.
+int stroked_text_width(std::string_view text, const StrokeFont& font, int size);
 
 }  // namespace pc::raster
