@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/settings.h"
+#include "input/mouse.h"
 #include "pc/console/conio.h"
 #include "pc/graphics/graphics.h"
 #include "pc/runtime/stdio.h"
@@ -52,6 +53,7 @@ void main() {
     exit(1);
   }
 
+  initmouse();
   try_ = std::int16_t(try_ + 1);
   list(try_);
   closegraph();

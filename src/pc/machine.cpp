@@ -16,6 +16,8 @@ void Machine::attach(Host& host) {
   text_color = 7;
   pending_scan = -1;
   random_state = 1;
+  mouse = {};
+  mouse_seen = 0;
 }
 
 void Machine::detach() {
@@ -29,7 +31,7 @@ void Machine::poll() {
 }
 
 void Machine::idle() {
-  host_->wait_until(host_->now_ms() + 1.0, input);
+  host_->idle(1.0, input);
 }
 
 void Machine::wait_until(double deadline_ms) {

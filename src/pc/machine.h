@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "pc/dos/mouse_driver.h"
 #include "pc/graphics/graphics_state.h"
 #include "pc/host/host.h"
 #include "pc/host/input.h"
@@ -33,6 +34,8 @@ class Machine {
   int text_color = 7;
   int pending_scan = -1;  // second half of a key without a character, for the next getch
   std::uint32_t random_state = 1;
+  MouseDriver mouse;
+  std::uint64_t mouse_seen = 0;  // input deliveries the last mouse read had seen
 
  private:
   Host* host_ = nullptr;

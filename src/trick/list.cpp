@@ -1,26 +1,24 @@
 #include "trick/list.h"
 
-#include "pc/console/conio.h"
+#include "input/mouse.h"
+#include "trick/ball_wait.h"
+#include "trick/list_statics.h"
 #include "trick/symbol_array.h"
 #include "trick/symbol_chart.h"
 #include "trick/try_screen.h"
 
-using namespace pc;
-
 namespace vellmora {
 
 std::int16_t list(std::int16_t try_) {
-  // The symbols live for the whole run: numbers 0..7 and 86..99 keep those of the first try.
-  static std::int16_t a[100];
+  static ListStatics s;
 
   tryscreen();
-  symbolarray(a, try_);
-  symbolchart(a);
+  symbolarray(s.a, try_);
+  symbolchart(s.a);
+  ballwait(s);
 
-  // Until the rest of the try is there, any key ends it.
-  while (!kbhit()) {
-  }
-  getch();
+  // Until the rest of the try is there, the selection ends it.
+  hidemouseptr();
   return 0;
 }
 

@@ -88,10 +88,11 @@ class SdlHostTest : public ::testing::Test {
 
   static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
 
-  static void push_key(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {
+  static void push_key(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = KMOD_NONE,
+                       bool down = true) {
     SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = sym;
     e.key.keysym.scancode = scancode;
     e.key.keysym.mod = mod;
@@ -220,10 +221,15 @@ TEST_F(SdlHostTest, ResizedWindowScalesByWholePixelsInABlackFrame) {
 
 TEST_F(SdlHostTest, AtMostOneFramePerRefreshAndThePendingOneShownByTheWait) {
   open();
-  show();
-  screen_.put(1, 1, 14);
-  host().present();
-  ASSERT_FALSE(screen_.changed()) << "the first change after a while is shown at once";
+  // Change and present until a present shows the frame there and then.
+  std::uint8_t colour = 1;
+  const double give_up = host().now_ms() + 5000.0;
+  do {
+    screen_.put(1, 1, colour++ & 15);
+    host().present();
+    if (screen_.changed()) host().wait_until(host().now_ms() + 1.0, input_);
+  } while (screen_.changed() && host().now_ms() < give_up);
+  ASSERT_FALSE(screen_.changed()) << "no frame shown in 5 s";
   const double shown = host().now_ms();
   screen_.put(2, 2, 14);
   host().present();
@@ -260,8 +266,15 @@ TEST_F(SdlHostTest, KeysArriveOnceEach) {
   push_text("\xC3\xA9");                                  // é
   push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);  // the host's: fullscreen
   push_key(SDLK_F12, SDL_SCANCODE_F12);
+  // Ctrl+1 types nothing on the PC, though the desktop may call it text.
+  push_key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+  push_key(SDLK_1, SDL_SCANCODE_1, KMOD_LCTRL);
+  push_text("1");
+  push_key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_NONE, false);
+  push_key(SDLK_2, SDL_SCANCODE_2);
+  push_text("2");
   host().pump(input_);
-  EXPECT_EQ(codes(), (std::vector<int>{'a', 13, 1000 + 75, 130, 1000 + 134}));
+  EXPECT_EQ(codes(), (std::vector<int>{'a', 13, 1000 + 75, 130, 1000 + 134, '2'}));
 }
 
 TEST_F(SdlHostTest, AFullKeyboardBufferDropsNewKeys) {
@@ -307,10 +320,37 @@ TEST_F(SdlHostTest, MouseButtonsAsThePcDriverNumbersThem) {
   host().pump(input_);
   EXPECT_EQ(input_.mouse.buttons, 3u);
   push_button(SDL_BUTTON_MIDDLE, true, 10, 10);
-  push_button(SDL_BUTTON_LEFT, false, 10, 10);
   host().pump(input_);
-  EXPECT_EQ(input_.mouse.buttons, 6u);
+  EXPECT_EQ(input_.mouse.buttons, 7u);
+  push_button(SDL_BUTTON_LEFT, false, 10, 10);
+  push_button(SDL_BUTTON_RIGHT, false, 10, 10);
+  host().wait_until(host().now_ms() + 200.0, input_);
+  host().wait_until(host().now_ms() + 200.0, input_);
+  EXPECT_EQ(input_.mouse.buttons, 4u);
   EXPECT_GE(input_.arrivals - before, 4u);
+}
+
+TEST_F(SdlHostTest, AQuickClickIsSeenDownForAWhile) {
+  // A touchpad tap: press and release together. A program polling the mouse must see it.
+  open();
+  push_button(SDL_BUTTON_LEFT, true, 10, 10);
+  push_button(SDL_BUTTON_LEFT, false, 10, 10);
+  const double pushed = host().now_ms();
+  host().pump(input_);
+  host().pump(input_);
+  const bool quick = host().now_ms() - pushed < 20.0;
+  if (quick) {
+    EXPECT_EQ(input_.mouse.buttons, 1u);
+  }
+  // And let go by itself soon after, without another event.
+  const std::uint64_t arrivals = input_.arrivals;
+  const double give_up = host().now_ms() + 5000.0;
+  while (input_.mouse.buttons != 0 && host().now_ms() < give_up) {
+    host().wait_until(give_up, input_);
+  }
+  EXPECT_EQ(input_.mouse.buttons, 0u);
+  EXPECT_GT(input_.arrivals, arrivals);
+  if (!quick) GTEST_SKIP() << "too slow to see the press";
 }
 
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgram) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real X window (Xvfb), looked at and driven as a person would: the try
-# screen must show, a key must end the program, and so must the window's close button.
+# screen must show, Enter or a click in the ball must end the program, and so must the
+# window's close button.
 #
 # Usage: window.sh PROGRAM CLOSE_REQUEST
 #   CLOSE_REQUEST sends a window the message a window manager's close button sends.
@@ -25,6 +26,8 @@ program_pid=
 failed=0
 
 cleanup() {
+  # Only the script itself, never a child that was about to become another program.
+  [ "$BASHPID" = "$$" ] || return
   [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [ "$failed" -eq 0 ]; then
@@ -68,31 +71,48 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # No sound card is needed, nor wanted: the program must run silently without one.
 export SDL_AUDIODRIVER=dummy
 
+# Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null)
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
 # Starts the program; sets program_pid and window (its window's id), or fails.
 start_program() {
-  local name=$1
+  local name=$1 rc
   if [ -n "$program_pid" ]; then
     kill -KILL "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null
   fi
   "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   program_pid=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-  if [ -z "$window" ]; then
-    fail "$name: no visible window named \"$title\" within 10 s"
-    show_logs "$name"
-    return 1
-  fi
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return 0
+    if ! alive "$program_pid"; then
+      wait "$program_pid"
+      rc=$?
+      program_pid=
+      fail "$name: the program ended (status $rc) without showing a window named \"$title\""
+      show_logs "$name"
+      return 1
+    fi
+    sleep 0.1
+  done
+  fail "$name: no visible window named \"$title\" within 10 s"
+  show_logs "$name"
+  return 1
 }
 
 # Waits for the program to end; sets status, or fails if it is still running `limit` s later.
 await_exit() {
-  local name=$1 limit=$2 finished=
-  sleep "$limit" &
-  local timer=$!
-  wait -n -p finished "$program_pid" "$timer"
-  status=$?
-  if [ "$finished" != "$program_pid" ]; then
+  local name=$1 limit=$2
+  for _ in $(seq $((limit * 10))); do
+    alive "$program_pid" || break
+    sleep 0.1
+  done
+  if alive "$program_pid"; then
     fail "$name: still running ${limit} s later"
     kill -KILL "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null
@@ -100,9 +120,9 @@ await_exit() {
     show_logs "$name"
     return 1
   fi
+  wait "$program_pid"
+  status=$?
   program_pid=
-  kill "$timer" 2>/dev/null
-  wait "$timer" 2>/dev/null
 }
 
 # The colour at (x, y) of a 640-pixel-wide raw RGB picture, as rrggbb.
@@ -144,26 +164,29 @@ check_try_screen() {
   return "$problems"
 }
 
-# --- case 1: the try screen shows, and a key ends the program ---
+# --- case 1: the try screen shows, and Enter ends the try and with it the program ---
 if start_program key; then
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p')
-  [ "$geometry" = "640x480" ] || fail "key: window is $geometry, not 640x480 (scale 1)"
-  # The picture may still be on its way: look again for a while before calling it wrong.
-  ok=0
-  for _ in $(seq 30); do
-    if import -window "$window" "$work/try.png" 2>/dev/null &&
-      check_try_screen "$work/try.png" "$work/try.rgb" >"$work/try.problems"; then
-      ok=1
-      break
+  if [ "$geometry" != "640x480" ]; then
+    fail "key: window is $geometry, not 640x480 (the picture at scale 1)"
+  else
+    # The picture may still be on its way: look again for a while before calling it wrong.
+    ok=0
+    for _ in $(seq 30); do
+      if import -window "$window" "$work/try.png" 2>/dev/null &&
+        check_try_screen "$work/try.png" "$work/try.rgb" >"$work/try.problems"; then
+        ok=1
+        break
+      fi
+      sleep 0.2
+    done
+    if [ "$ok" -ne 1 ]; then
+      fail "key: the try screen is not as drawn:"
+      cat "$work/try.problems"
+      show_logs key
     fi
-    sleep 0.2
-  done
-  if [ "$ok" -ne 1 ]; then
-    fail "key: the try screen is not as drawn:"
-    cat "$work/try.problems"
-    show_logs key
   fi
-  xdotool key --window "$window" space
+  xdotool key --window "$window" Return
   if await_exit key 5; then
     [ "$status" -eq 0 ] || {
       fail "key: exit status $status, not 0"
@@ -175,7 +198,29 @@ if start_program key; then
   fi
 fi
 
-# --- case 2: the window's close button ends the program at once ---
+# --- case 2: a click in the ball ends the try too, wherever the picture sits in the window ---
+if start_program click; then
+  # Still scale 1, the picture in the middle: (180, 110) from the window's corner.
+  xdotool windowsize "$window" 1000 700
+  sleep 0.3
+  # Just outside the selection circle (x = 8 on the ball's centre row): nothing happens.
+  xdotool mousemove --window "$window" $((180 + 8)) $((110 + 166))
+  sleep 0.2
+  xdotool click 1
+  sleep 0.5
+  alive "$program_pid" || fail "click: a click just outside the ball ended the wait"
+  xdotool mousemove --window "$window" $((180 + 122)) $((110 + 166))
+  sleep 0.2
+  xdotool click 1
+  if await_exit click 5; then
+    [ "$status" -eq 0 ] || {
+      fail "click: exit status $status, not 0"
+      show_logs click
+    }
+  fi
+fi
+
+# --- case 3: the window's close button ends the program at once ---
 if start_program close; then
   "$close_request" "$window" || fail "close: could not send the close request"
   if await_exit close 5; then

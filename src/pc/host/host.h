@@ -42,6 +42,9 @@ class Host {
   // Sleeps until `deadline_ms` or until input arrives (handed over into `input`), presenting
   // frames that fall due meanwhile. Every wait of the program goes through here.
   virtual void wait_until(double deadline_ms, Input& input) = 0;
+  // The pause of a poll that found nothing: sleeps for about `max_ms` (exactness does not
+  // matter here, cheapness does) or until input arrives.
+  virtual void idle(double max_ms, Input& input) { wait_until(now_ms() + max_ms, input); }
   // Calendar time in seconds.
   virtual std::int64_t calendar_time() = 0;
 

@@ -2,6 +2,7 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "pc/exit.h"
 #include "pc/graphics/palette.h"
+#include "pc/host/sdl/display_connection.h"
 #include "pc/host/sdl/keymap.h"
 #include "pc/host/sdl/layout.h"
 #include "pc/host/sdl/speaker.h"
@@ -29,6 +31,13 @@ constexpr const char* kTitle = "Vellmora I";
 // microseconds at most.
 constexpr double kCoarseMargin = 1.0;
 constexpr double kSpin = 0.07;  // about what a short sleep overruns by
+
+constexpr double kPumpInterval = 0.25;
+constexpr double kQuietPumpInterval = 50.0;
+
+// A click, however short (a touchpad tap comes as press and release at once), shows its button
+// down for this long, so that a program polling the mouse in a loop sees it.
+constexpr double kShortestPress = 50.0;
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -55,8 +64,10 @@ SdlHost::SdlHost() : epoch_(std::chrono::steady_clock::now()) {
   // Ctrl+C and kill stay the terminal's business (it restores its modes on them), and the
   // process ends as any other would; SDL would turn them into a quit event nobody may poll.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Waiting for a key for hours should not hold off the screen saver.
+  // Waiting for a key for hours should not hold off the screen saver, and a small window is
+  // no reason to switch off the desktop's compositing.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kTitle);
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
@@ -66,6 +77,7 @@ SdlHost::~SdlHost() {
   stop_tone();
   speaker_.reset();
   close_display();
+  stop_video();
   SDL_Quit();
   if (terminal_) terminal_->restore();
 }
@@ -144,6 +156,7 @@ bool SdlHost::create_window(Framebuffer& screen) {
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   update_refresh_rate();
   reupload_ = true;
+  display_fd_ = sdl::display_connection(window_);
   return true;
 }
 
@@ -154,6 +167,7 @@ void SdlHost::destroy_window() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  display_fd_ = -1;
 }
 
 void SdlHost::close_display() {
@@ -233,8 +247,22 @@ void SdlHost::pump(Input& input) {
     input.arrivals += std::uint64_t(std::max(0, input.keys.size() - before));
     return;
   }
+  // Asking the desktop for news costs system calls, and a program polling the keyboard and
+  // the mouse in a loop asks several times in a row: once per short while is as good.
+  // After an idle pause that found the display connection silent, there is no news to ask
+  // for until the next pause looks again (now and then we ask all the same).
+  const double now = now_ms();
+  const bool quiet = display_quiet_ && now - last_pump_ms_ < kQuietPumpInterval;
+  if (!quiet && now - last_pump_ms_ >= kPumpInterval) {
+    SDL_PumpEvents();
+    last_pump_ms_ = now;
+    display_quiet_ = false;
+  }
   SDL_Event event;
-  while (window_ && SDL_PollEvent(&event)) handle(event, input);
+  while (window_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    handle(event, input);
+  }
+  show_buttons(input);
 }
 
 void SdlHost::handle(const SDL_Event& event, Input& input) {
@@ -272,7 +300,11 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
       reupload_ = true;
       break;
+    case SDL_KEYUP:
+      key_mod_ = event.key.keysym.mod;
+      break;
     case SDL_KEYDOWN: {
+      key_mod_ = event.key.keysym.mod;
       const sdl::KeyPress k =
           sdl::translate_key(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
       if (k.kind == sdl::KeyPress::Kind::fullscreen) {
@@ -287,7 +319,8 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       break;
     }
     case SDL_TEXTINPUT:
-      if (!sdl::text_allowed(std::uint16_t(SDL_GetModState()))) break;
+      // The modifiers as of the key that typed it, not as they are by the time we look.
+      if (!sdl::text_allowed(key_mod_)) break;
       for (const Keystroke& k : sdl::text_keystrokes(event.text.text)) {
         input.keys.push(k);
         ++input.arrivals;
@@ -296,14 +329,21 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
     case SDL_MOUSEMOTION:
       // SDL has already taken the position to screen pixels (the renderer's logical size).
       move_pointer(event.motion.x, event.motion.y, input);
-      set_buttons(mouse_buttons(event.motion.state), input);
+      buttons_down_ = mouse_buttons(event.motion.state);
+      show_buttons(input);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       move_pointer(event.button.x, event.button.y, input);
       const unsigned bit = mouse_buttons(SDL_BUTTON(event.button.button));
-      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-      set_buttons(down ? input.mouse.buttons | bit : input.mouse.buttons & ~bit, input);
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        buttons_down_ |= bit;
+        buttons_held_ |= bit;
+        held_until_ms_ = now_ms() + kShortestPress;
+      } else {
+        buttons_down_ &= ~bit;
+      }
+      show_buttons(input);
       break;
     }
     default:
@@ -321,7 +361,9 @@ void SdlHost::move_pointer(int x, int y, Input& input) {
   ++input.arrivals;
 }
 
-void SdlHost::set_buttons(unsigned buttons, Input& input) {
+void SdlHost::show_buttons(Input& input) {
+  if (buttons_held_ != 0 && now_ms() >= held_until_ms_) buttons_held_ = 0;
+  const unsigned buttons = buttons_down_ | buttons_held_;
   if (buttons == input.mouse.buttons) return;
   input.mouse.buttons = buttons;
   ++input.arrivals;
@@ -372,8 +414,10 @@ void SdlHost::wait_until(double deadline_ms, Input& input) {
     if (remaining <= 0.0) return;
     if (remaining >= 2.0 * kCoarseMargin) {
       double sleep = remaining - kCoarseMargin;
-      // A frame falling due wakes us for itself; to the millisecond is close enough for it.
+      // A frame falling due, or the end of a short press, wakes us for itself; to the
+      // millisecond is close enough for them.
       if (frame_pending()) sleep = std::min(sleep, std::ceil(next_frame_ms_ - now));
+      if (buttons_held_ != 0) sleep = std::min(sleep, std::ceil(held_until_ms_ - now));
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, std::max(1, int(sleep)))) handle(event, input);
     } else if (remaining > kSpin) {
@@ -382,6 +426,33 @@ void SdlHost::wait_until(double deadline_ms, Input& input) {
       std::this_thread::yield();
     }
   }
+}
+
+// A poll's pause needs no exact end, so it is one blocking wait that input cuts short: no spin.
+void SdlHost::idle(double max_ms, Input& input) {
+  if (!window_) {
+    wait_on_terminal(now_ms() + max_ms, input);
+    return;
+  }
+  present();
+  int sleep = std::max(1, int(std::lround(max_ms)));
+  if (frame_pending())
+    sleep = std::min(sleep, std::max(0, int(std::ceil(next_frame_ms_ - now_ms()))));
+  if (display_fd_ >= 0) {
+    // Sleeping on the display connection itself: any input wakes it, nothing spins, and when
+    // nothing came there is nothing to ask the desktop for.
+    pollfd p{display_fd_, POLLIN, 0};
+    if (::poll(&p, 1, sleep) > 0) {
+      display_quiet_ = false;
+      last_pump_ms_ = -kPumpInterval;
+      pump(input);
+    } else {
+      display_quiet_ = true;
+    }
+    return;
+  }
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, sleep)) handle(event, input);
 }
 
 void SdlHost::wait_on_terminal(double deadline_ms, Input& input) {

@@ -48,6 +48,7 @@ class SdlHost final : public Host {
 
   double now_ms() override;
   void wait_until(double deadline_ms, Input& input) override;
+  void idle(double max_ms, Input& input) override;
   std::int64_t calendar_time() override;
 
   void start_tone(int hz) override;
@@ -67,7 +68,7 @@ class SdlHost final : public Host {
   void upload();
   void handle(const SDL_Event& event, Input& input);
   void move_pointer(int x, int y, Input& input);
-  void set_buttons(unsigned buttons, Input& input);
+  void show_buttons(Input& input);
   void update_refresh_rate();
   sdl::Speaker* speaker();
   Terminal& terminal();
@@ -84,8 +85,15 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  int display_fd_ = -1;  // the X11 connection, to sleep on while idle
   Framebuffer* screen_ = nullptr;
   bool pointer_visible_ = true;
+  std::uint16_t key_mod_ = 0;  // modifiers held, as of the last key event
+  double last_pump_ms_ = -1e9;
+  bool display_quiet_ = false;  // the last idle pause saw nothing on the display connection
+  unsigned buttons_down_ = 0;   // as the desktop has them
+  unsigned buttons_held_ = 0;   // pressed lately: shown down a while, even if already let go
+  double held_until_ms_ = 0.0;
 
   double frame_interval_ms_ = 1000.0 / 60.0;
   double next_frame_ms_ = 0.0;  // the earliest time the next frame may be shown

@@ -1,0 +1,109 @@
+// How fast input reaches a busy poll on the desktop host, and what the poll costs meanwhile.
+// Run under a display (bench/poll-idle.sh starts Xvfb): a second thread pushes key presses
+// into SDL's queue at random moments while the main thread polls the keyboard and the mouse
+// the way the ball wait does.
+
+#include <SDL.h>
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "pc/boot.h"
+#include "pc/console/conio.h"
+#include "pc/dos/dos.h"
+#include "pc/graphics/graphics.h"
+#include "pc/host/sdl/sdl_host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::atomic<Clock::rep> pushed_at{0};
+
+void push_key() {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.text[0] = 'k';
+  pushed_at = Clock::now().time_since_epoch().count();
+  SDL_PushEvent(&e);
+}
+
+void read_mouse() {
+  pc::REGS in{}, out{};
+  in.x.ax = 3;
+  pc::int86(0x33, &in, &out);
+}
+
+void program() {
+  pc::registerfarbgidriver(pc::EGAVGA_driver_far);
+  std::int16_t gd = 0, gm = 0;
+  pc::initgraph(&gd, &gm, "");
+  if (pc::graphresult() != 0) {
+    std::fputs("poll_latency: no display\n", stderr);
+    return;
+  }
+
+  // The floor: what a bare loop of 1 ms sleeps costs on this machine.
+  double floor0 = cpu_seconds();
+  auto f0 = Clock::now();
+  while (Clock::now() - f0 < std::chrono::seconds(3)) ::poll(nullptr, 0, 1);
+  double floor_cpu = (cpu_seconds() - floor0) / 3.0;
+
+  // Idle: nothing arrives for three seconds.
+  double cpu0 = cpu_seconds();
+  auto t0 = Clock::now();
+  while (Clock::now() - t0 < std::chrono::seconds(3)) {
+    read_mouse();
+    if (pc::kbhit()) pc::getch();
+  }
+  double idle_cpu = (cpu_seconds() - cpu0) / 3.0;
+
+  // Latency: keys pushed at random moments, seen by the poll.
+  constexpr int samples = 60;
+  std::vector<double> latency_ms;
+  std::thread pusher([] {
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> gap(20, 60);
+    for (int n = 0; n < samples; ++n) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+      push_key();
+    }
+  });
+  while (int(latency_ms.size()) < samples) {
+    read_mouse();
+    if (pc::kbhit()) {
+      pc::getch();
+      auto seen = Clock::now().time_since_epoch().count();
+      latency_ms.push_back(double(seen - pushed_at.load()) * 1e3 * Clock::period::num /
+                           Clock::period::den);
+    }
+  }
+  pusher.join();
+  std::sort(latency_ms.begin(), latency_ms.end());
+  std::printf("idle poll CPU: %.2f%% of one core; a bare 1 ms sleep loop: %.2f%% (ratio %.2f)\n",
+              idle_cpu * 100.0, floor_cpu * 100.0, idle_cpu / floor_cpu);
+  std::printf("input to poll: median %.3f ms, 95th %.3f ms, max %.3f ms (%d keys)\n",
+              latency_ms[samples / 2], latency_ms[samples * 95 / 100], latency_ms.back(), samples);
+  pc::closegraph();
+}
+
+}  // namespace
+
+int main() {
+  pc::SdlHost host;
+  return pc::boot(host, program);
+}

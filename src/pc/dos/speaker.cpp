@@ -1,0 +1,18 @@
+#include "pc/dos/dos.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+void sound(unsigned frequency) {
+  Machine& m = machine();
+  m.trace("sound %u", frequency);
+  m.host().start_tone(int(frequency & 0xffff));
+}
+
+void nosound() {
+  Machine& m = machine();
+  m.trace("nosound");
+  m.host().stop_tone();
+}
+
+}  // namespace pc

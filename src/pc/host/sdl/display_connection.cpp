@@ -1,0 +1,21 @@
+// Kept apart: the X11 headers define names (KeyPress, Status...) that clash with ours.
+#include "pc/host/sdl/display_connection.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace pc::sdl {
+
+int display_connection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    return ConnectionNumber(info.info.x11.display);
+#else
+  (void)window;
+#endif
+  return -1;
+}
+
+}  // namespace pc::sdl
