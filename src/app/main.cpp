@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "about/info.h"
 #include "app/settings.h"
 #include "input/mouse.h"
 #include "pc/console/conio.h"
@@ -17,6 +18,7 @@ namespace vellmora {
 void main() {
   std::int16_t gd, gm, errorcode;
   std::int16_t try_;  // the try counter ("try" is taken by the language)
+  std::int16_t ta;
 
   try_ = 0;
   gd = 0;
@@ -54,9 +56,15 @@ void main() {
   }
 
   initmouse();
-  try_ = std::int16_t(try_ + 1);
-  list(try_);
+  for (;;) {
+    try_ = std::int16_t(try_ + 1);
+    ta = list(try_);
+    if (ta != 1) break;
+    hidemouseptr();
+  }
+  info();
   closegraph();
+  // closegraph is already back in text mode: nothing is left to restore.
   restorecrtmode();
 }
 

@@ -36,7 +36,8 @@ void Machine::idle() {
 
 void Machine::wait_until(double deadline_ms) {
   host_->present();
-  while (host_->now_ms() < deadline_ms) host_->wait_until(deadline_ms, input);
+  // A nanosecond of slack: deadlines are sums of doubles, the virtual clock counts whole us.
+  while (host_->now_ms() < deadline_ms - 1e-6) host_->wait_until(deadline_ms, input);
 }
 
 void Machine::wait_for_input(double deadline_ms) {

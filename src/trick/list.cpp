@@ -1,8 +1,9 @@
 #include "trick/list.h"
 
-#include "input/mouse.h"
 #include "trick/ball_wait.h"
+#include "trick/choice_bar.h"
 #include "trick/list_statics.h"
+#include "trick/reveal.h"
 #include "trick/symbol_array.h"
 #include "trick/symbol_chart.h"
 #include "trick/try_screen.h"
@@ -16,10 +17,8 @@ std::int16_t list(std::int16_t try_) {
   symbolarray(s.a, try_);
   symbolchart(s.a);
   ballwait(s);
-
-  // Until the rest of the try is there, the selection ends it.
-  hidemouseptr();
-  return 0;
+  reveal(s.a);
+  return choicebar(s.button);
 }
 
 }  // namespace vellmora

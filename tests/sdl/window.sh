@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real program in a real X window (Xvfb), looked at and driven as a person would: the try
-# screen must show, Enter or a click in the ball must end the program, and so must the
-# window's close button.
+# The real program in a real X window (Xvfb), looked at and driven as a person would: a whole
+# session (the ball clicked, T, Enter, X, the About screen ending the program by itself), clicks
+# mapped through a letterboxed window, and the window's close button.
 #
 # Usage: window.sh PROGRAM CLOSE_REQUEST
 #   CLOSE_REQUEST sends a window the message a window manager's close button sends.
@@ -164,59 +164,106 @@ check_try_screen() {
   return "$problems"
 }
 
-# --- case 1: the try screen shows, and Enter ends the try and with it the program ---
-if start_program key; then
+# Takes a picture of the window into $work/NAME.png and its raw RGB into $work/NAME.rgb.
+shot() {
+  import -window "$window" "$work/$1.png" 2>/dev/null && convert "$work/$1.png" -depth 8 "rgb:$work/$1.rgb"
+}
+
+# Whether (x, y) of the picture NAME is of colour rrggbb; reports it if not.
+expect_pixel() {
+  local name=$1 x=$2 y=$3 want=$4 what=$5 c
+  c=$(pixel "$x" "$y" "$work/$name.rgb")
+  [ "$c" = "$want" ] && return 0
+  fail "$name: ($x, $y), $what: #$c, not #$want"
+  return 1
+}
+
+# Waits until (x, y) of the window shows colour rrggbb, for at most `limit` tenths of a second.
+await_pixel() {
+  local name=$1 x=$2 y=$3 want=$4 limit=$5
+  for _ in $(seq "$limit"); do
+    shot "$name"
+    [ "$(pixel "$x" "$y" "$work/$name.rgb")" = "$want" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- case 1: a whole session at scale 1: ball, T, Enter, X, About screen, the end ---
+if start_program session; then
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p')
-  if [ "$geometry" != "640x480" ]; then
-    fail "key: window is $geometry, not 640x480 (the picture at scale 1)"
+  [ "$geometry" = "640x480" ] || fail "session: window is $geometry, not 640x480 (scale 1)"
+  sleep 0.3
+  shot try1
+  problems=$(check_try_screen "$work/try1.png" "$work/try1.rgb") || fail "session: try screen:"$'\n'"$problems"
+
+  # Just outside the selection circle (x = 8 on the centre row): nothing happens.
+  xdotool mousemove --window "$window" 8 166 click 1
+  sleep 0.5
+  alive "$program_pid" || fail "session: a click just outside the ball ended the program"
+  shot outside
+  expect_pixel outside 600 400 ffffff "still the try screen"
+
+  # On the ball: the reveal, the giant symbol in a white ball on the blue slashes.
+  xdotool mousemove --window "$window" 122 166 click 1
+  if await_pixel reveal1 122 266 ffffff 30; then
+    sleep 0.2
+    shot reveal1
+    c=$(pixel 2 2 "$work/reveal1.rgb")
+    [ "$c" = 0000aa ] || [ "$c" = 000000 ] || fail "session: reveal background #$c is not the slashes"
   else
-    # The picture may still be on its way: look again for a while before calling it wrong.
-    ok=0
-    for _ in $(seq 30); do
-      if import -window "$window" "$work/try.png" 2>/dev/null &&
-        check_try_screen "$work/try.png" "$work/try.rgb" >"$work/try.problems"; then
-        ok=1
-        break
-      fi
-      sleep 0.2
-    done
-    if [ "$ok" -ne 1 ]; then
-      fail "key: the try screen is not as drawn:"
-      cat "$work/try.problems"
-      show_logs key
-    fi
+    fail "session: no reveal after a click on the ball"
   fi
+
+  # The pointer away from the labels, then T: a fresh try screen.
+  xdotool mousemove --window "$window" 600 20
+  xdotool key --window "$window" t
+  if await_pixel try2 600 400 ffffff 30; then
+    sleep 0.2
+    shot try2
+    problems=$(check_try_screen "$work/try2.png" "$work/try2.rgb") || fail "session: second try screen:"$'\n'"$problems"
+  else
+    fail "session: T did not start another try"
+  fi
+
+  # Enter selects the ball wherever the pointer is; then X leads to the About screen.
   xdotool key --window "$window" Return
-  if await_exit key 5; then
-    [ "$status" -eq 0 ] || {
-      fail "key: exit status $status, not 0"
-      show_logs key
-    }
-    if xdotool search --name "^$title\$" >/dev/null 2>&1; then
-      fail "key: the window is still there after the program ended"
-    fi
+  await_pixel reveal2 122 266 ffffff 30 || fail "session: Enter did not select the ball"
+  sleep 0.2
+  xdotool key --window "$window" x
+  x_pressed=$(date +%s.%N)
+  if await_pixel about 5 5 aaaaaa 20; then
+    expect_pixel about 300 200 ffffff "the About panel"
+  else
+    fail "session: X did not lead to the About screen"
+  fi
+  if await_exit session 15; then
+    took=$(awk -v a="$(date +%s.%N)" -v b="$x_pressed" 'BEGIN { printf "%.2f", a - b }')
+    [ "$status" -eq 0 ] || fail "session: exit status $status, not 0"
+    awk -v t="$took" 'BEGIN { exit !(t > 8.5 && t < 11.5) }' ||
+      fail "session: the About screen lasted ${took} s, not about 9"
+    xdotool search --name "^$title\$" >/dev/null 2>&1 && fail "session: the window is still there"
   fi
 fi
 
-# --- case 2: a click in the ball ends the try too, wherever the picture sits in the window ---
-if start_program click; then
+# --- case 2: clicks land where the picture is, in a letterboxed window; close mid-tone ---
+if start_program letterbox; then
   # Still scale 1, the picture in the middle: (180, 110) from the window's corner.
   xdotool windowsize "$window" 1000 700
   sleep 0.3
-  # Just outside the selection circle (x = 8 on the ball's centre row): nothing happens.
-  xdotool mousemove --window "$window" $((180 + 8)) $((110 + 166))
-  sleep 0.2
-  xdotool click 1
+  xdotool mousemove --window "$window" $((180 + 8)) $((110 + 166)) click 1
   sleep 0.5
-  alive "$program_pid" || fail "click: a click just outside the ball ended the wait"
-  xdotool mousemove --window "$window" $((180 + 122)) $((110 + 166))
-  sleep 0.2
-  xdotool click 1
-  if await_exit click 5; then
-    [ "$status" -eq 0 ] || {
-      fail "click: exit status $status, not 0"
-      show_logs click
-    }
+  alive "$program_pid" || fail "letterbox: a click just outside the ball ended the program"
+  xdotool mousemove --window "$window" $((180 + 122)) $((110 + 166)) click 1
+  # The high tone lasts 900 ms from the white ball on: close the window then.
+  if await_pixel letterbox $((180 + 122)) $((110 + 266)) ffffff 30; then
+    "$close_request" "$window" || fail "letterbox: could not send the close request"
+    if await_exit letterbox 2; then
+      [ "$status" -eq 0 ] || fail "letterbox: exit status $status, not 0"
+    fi
+  else
+    fail "letterbox: no reveal after a click on the ball"
+    show_logs letterbox
   fi
 fi
 
