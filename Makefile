@@ -20,5 +20,8 @@ run: build
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
+screenshots: build
+	@cmake --build --preset $(PRESET) --target screenshots
+
 clean:
 	rm -rf build
