@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/host/virtual/png_snapshot.h"
+#include "pc/graphics/png_writer.h"
 
 namespace pc::virt {
 

@@ -4,10 +4,10 @@
 
 #include "pc/graphics/framebuffer.h"
 
-namespace pc::virt {
+namespace pc {
 
 // Writes the screen as an indexed PNG in the standard 16-colour palette. False when the file
 // cannot be written.
 bool write_png(const Framebuffer& screen, const std::string& path);
 
-}  // namespace pc::virt
+}  // namespace pc

@@ -1,4 +1,4 @@
-#include "pc/host/virtual/png_snapshot.h"
+#include "pc/graphics/png_writer.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 
 #include "pc/graphics/palette.h"
 
-namespace pc::virt {
+namespace pc {
 
 bool write_png(const Framebuffer& screen, const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
@@ -39,4 +39,4 @@ bool write_png(const Framebuffer& screen, const std::string& path) {
   return std::fflush(file.get()) == 0;
 }
 
-}  // namespace pc::virt
+}  // namespace pc
