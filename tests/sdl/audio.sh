@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The real program's sound, as the desktop host plays it: the program in a real X window (Xvfb),
+# its speaker recorded through SDL's file output, Enter pressed to select the ball. The reveal
+# must sound a 345 Hz tone for 30 ms, then a 3500 Hz tone for 900 ms, and nothing else; then X,
+# and the About screen ends the program by itself.
+#
+# SDL writes the sound into a pipe, where TONE_ANALYSIS notes when each piece of it arrives:
+# SDL's file output takes its samples as it sleeps, not at the rate it claims, and the tones are
+# timed by the wall clock.
+#
+# Usage: audio.sh PROGRAM TONE_ANALYSIS
+# Exit status 0 passed, 1 failed, 77 skipped (tools missing).
+
+set -u
+
+program=${1:?usage: audio.sh PROGRAM TONE_ANALYSIS}
+analysis=${2:?usage: audio.sh PROGRAM TONE_ANALYSIS}
+title='Vellmora I'
+
+for tool in Xvfb xdotool mkfifo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "audio.sh: skipped, $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-audio.XXXXXX")
+xvfb_pid=
+program_pid=
+recorder_pid=
+failed=0
+
+cleanup() {
+  # Only the script itself, never a child that was about to become another program.
+  [ "$BASHPID" = "$$" ] || return
+  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
+  [ -n "$recorder_pid" ] && kill -KILL "$recorder_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "audio.sh: recording and logs kept in $work"
+  fi
+}
+trap cleanup EXIT
+trap 'failed=1; exit 1' INT TERM
+
+fail() {
+  failed=1
+  echo "FAIL: $*"
+}
+
+show_logs() {
+  local name
+  for name in program recorder; do
+    echo "--- $name: standard output"
+    cat "$work/$name.out" 2>/dev/null
+    echo "--- $name: standard error"
+    cat "$work/$name.err" 2>/dev/null
+  done
+  echo "---"
+}
+
+# Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null)
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
+# Waits for process $1 to end, for at most $2 s; sets status, or returns 1 if it is still running.
+await_exit() {
+  local pid=$1 limit=$2
+  for _ in $(seq $((limit * 10))); do
+    alive "$pid" || break
+    sleep 0.1
+  done
+  alive "$pid" && return 1
+  wait "$pid"
+  status=$?
+}
+
+# --- an X server of our own, on a display number it picks itself ---
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  fail "Xvfb did not start"
+  cat "$work/xvfb.log"
+  exit 1
+fi
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# The sound as the program makes it: SDL's own pacing, the volume the host starts with.
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_DISKAUDIODELAY VELLMORA_VOLUME
+
+# --- the speaker into a pipe, and the recorder at its other end ---
+mkfifo "$work/speaker" || exit 1
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speaker"
+"$analysis" record "$work/speaker" "$work/capture.raw" "$work/capture.times" \
+  >"$work/recorder.out" 2>"$work/recorder.err" &
+recorder_pid=$!
+
+"$program" >"$work/program.out" 2>"$work/program.err" </dev/null &
+program_pid=$!
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  alive "$program_pid" || break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  if alive "$program_pid"; then
+    fail "no visible window named \"$title\" within 10 s"
+  else
+    wait "$program_pid"
+    fail "the program ended (status $?) without showing a window named \"$title\""
+    program_pid=
+  fi
+  alive "$xvfb_pid" || echo "  (the X server $DISPLAY has ended: $(cat "$work/xvfb.log"))"
+  show_logs
+  exit 1
+fi
+
+# A moment on the try screen first, so that the recording starts in silence.
+sleep 0.5
+xdotool key --window "$window" Return
+# The tones take under a second; then X, and the About screen's 9 s.
+sleep 2
+xdotool key --window "$window" x
+if await_exit "$program_pid" 15; then
+  program_pid=
+  [ "$status" -eq 0 ] || fail "the program's exit status is $status, not 0"
+else
+  fail "the program was still running 15 s after X"
+fi
+# Its end closes the pipe, which ends the recording.
+if await_exit "$recorder_pid" 5; then
+  recorder_pid=
+  [ "$status" -eq 0 ] || fail "the recorder failed (status $status)"
+else
+  fail "the recording did not end with the program: did it ever open its sound output?"
+fi
+if [ "$failed" -ne 0 ]; then
+  show_logs
+  exit 1
+fi
+
+# --- the tones ---
+if "$analysis" --times "$work/capture.times" "$work/capture.raw" 345:30 3500:900 \
+  >"$work/tones" 2>"$work/analysis.err"; then
+  cat "$work/analysis.err"
+else
+  fail "the reveal's tones are not the ones expected:"
+  cat "$work/analysis.err"
+  show_logs
+fi
+
+if [ "$failed" -ne 0 ]; then
+  exit 1
+fi
+echo "audio.sh: passed"
