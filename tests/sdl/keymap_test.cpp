@@ -66,9 +66,27 @@ const KeyCase kKeys[] = {
     {"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, Kind::none, 0, 0},
     // AltGr chords (Ctrl+Alt on some systems) type characters, not control codes.
     {"Ctrl+Alt+q", SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL | KMOD_RALT, Kind::none, 0, 0},
-    // The host's own key.
+    // The host's own keys.
     {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, Kind::fullscreen, 0, 0},
     {"Alt+keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT, Kind::fullscreen, 0, 0},
+    {"Ctrl+Alt+M", SDLK_m, SDL_SCANCODE_M, KMOD_LCTRL | KMOD_LALT, Kind::mute, 0, 0},
+    {"right Ctrl+Alt+Shift+M", SDLK_m, SDL_SCANCODE_M, KMOD_RCTRL | KMOD_LALT | KMOD_LSHIFT,
+     Kind::mute, 0, 0},
+    {"Ctrl+Alt+M, AZERTY", SDLK_m, SDL_SCANCODE_SEMICOLON, KMOD_LCTRL | KMOD_LALT, Kind::mute, 0,
+     0},
+    {"Ctrl+Alt+M, Cyrillic", 0x044C, SDL_SCANCODE_M, KMOD_LCTRL | KMOD_LALT, Kind::mute, 0, 0},
+    {"Ctrl+Alt+S", SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL | KMOD_LALT, Kind::screenshot, 0, 0},
+    {"Print Screen", SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, kNone, Kind::screenshot, 0, 0},
+    {"Shift+Print Screen", SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, KMOD_LSHIFT,
+     Kind::screenshot, 0, 0},
+    // Near them, but not the host's: Ctrl+M is Enter, and Ctrl with AltGr may type.
+    {"Ctrl+M", SDLK_m, SDL_SCANCODE_M, KMOD_LCTRL, Kind::keystroke, 13, 50},
+    {"Ctrl+S", SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL, Kind::keystroke, 19, 31},
+    {"Alt+M", SDLK_m, SDL_SCANCODE_M, KMOD_LALT, Kind::none, 0, 0},
+    {"Ctrl+AltGr+M", SDLK_m, SDL_SCANCODE_M, KMOD_LCTRL | KMOD_RALT, Kind::none, 0, 0},
+    {"Ctrl+Alt+S, AltGr level", SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL | KMOD_LALT | KMOD_MODE,
+     Kind::none, 0, 0},
+    {"Ctrl+Alt+N", SDLK_n, SDL_SCANCODE_N, KMOD_LCTRL | KMOD_LALT, Kind::none, 0, 0},
 };
 
 TEST(Keymap, KeysAsThePcTypesThem) {

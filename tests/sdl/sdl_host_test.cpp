@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pc/exit.h"
+#include "pc/graphics/palette.h"
+#include "pc/host/sdl/screenshot.h"
+#include "pc/host/sdl/volume.h"
 
 namespace pc {
 namespace {
@@ -44,10 +52,204 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+namespace fs = std::filesystem;
+
+// A fresh, empty folder for one test, removed with everything in it afterwards.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = ::testing::TempDir() + "vellmora-sdl-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A PNG file's picture as 0xRRGGBB, row after row; empty if it is no PNG.
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+RgbPicture read_rgb_png(const fs::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return {};
+  RgbPicture p{int(image.width), int(image.height), {}};
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    p.pixels.push_back(std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 |
+                       bytes[i + 2]);
+  }
+  return p;
+}
+
+std::set<std::string> file_names(const fs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Every colour in a band of its own, 40 pixels wide.
+void draw_colour_bands(Framebuffer& screen) {
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) screen.put(x, y, std::uint8_t(x / 40 % 16));
+  }
+}
+
+void expect_colour_bands(const RgbPicture& p) {
+  ASSERT_EQ(p.width, 640);
+  ASSERT_EQ(p.height, 480);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      ASSERT_EQ(p.pixels[std::size_t(y * p.width + x)], standard_palette[std::size_t(x / 40)])
+          << "at " << x << "," << y;
+    }
+  }
+}
+
+TEST(Volume, FromTheEnvironment) {
+  struct {
+    const char* value;  // nullptr: not set
+    int volume;
+    bool warns;
+  } const cases[] = {
+      {"0", 0, false},      {"100", 100, false}, {"25", 25, false}, {"7", 7, false},
+      {"abc", 25, true},    {"-5", 25, true},    {"101", 25, true}, {"", 25, false},
+      {nullptr, 25, false}, {"50%", 25, true},   {"2.5", 25, true}, {" 40", 25, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? std::string("\"") + c.value + "\"" : "unset");
+    ScopedEnv env("VELLMORA_VOLUME", c.value);
+    std::ostringstream warnings;
+    EXPECT_EQ(sdl::volume_from_environment(warnings), c.volume);
+    if (c.warns) {
+      const std::string w = warnings.str();
+      EXPECT_NE(w.find("VELLMORA_VOLUME"), std::string::npos) << w;
+      EXPECT_EQ(std::count(w.begin(), w.end(), '\n'), 1) << w;
+      EXPECT_EQ(w.back(), '\n');
+    } else {
+      EXPECT_EQ(warnings.str(), "");
+    }
+  }
+}
+
+TEST(PicturesFolder, AsTheDesktopNamesIt) {
+  struct {
+    const char* what;
+    const char* xdg_pictures_dir;  // nullptr: not set
+    const char* user_dirs;         // user-dirs.dirs; nullptr: none
+    bool config_home;              // user-dirs.dirs in $XDG_CONFIG_HOME, not ~/.config
+    bool home;                     // HOME set
+    const char* expected;          // "~" for HOME; nullptr: none to be had
+  } const cases[] = {
+      {"XDG_PICTURES_DIR first", "/srv/shots", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false, true,
+       "/srv/shots"},
+      {"a relative one is not followed", "shots", nullptr, false, true, "~/Pictures"},
+      {"user-dirs.dirs under $HOME", nullptr,
+       "# written by xdg-user-dirs-update\n"
+       "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+       "XDG_MUSIC_DIR=\"$HOME/Musik\"\n",
+       false, true, "~/Bilder"},
+      {"user-dirs.dirs absolute", nullptr, "XDG_PICTURES_DIR=\"/data/pics\"\n", false, true,
+       "/data/pics"},
+      {"user-dirs.dirs $HOME itself", nullptr, "XDG_PICTURES_DIR=\"$HOME\"\n", false, true, "~"},
+      {"user-dirs.dirs with escapes", nullptr, "XDG_PICTURES_DIR=\"$HOME/my \\\"pics\\\"\"\n",
+       false, true, "~/my \"pics\""},
+      {"the last line counts", nullptr,
+       "XDG_PICTURES_DIR=\"$HOME/Old\"\n  XDG_PICTURES_DIR = \"$HOME/New\"\n", false, true,
+       "~/New"},
+      {"in $XDG_CONFIG_HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n", true, true, "~/Fotos"},
+      {"user-dirs.dirs without it", nullptr, "XDG_MUSIC_DIR=\"$HOME/Music\"\n", false, true,
+       "~/Pictures"},
+      {"commented out", nullptr, "# XDG_PICTURES_DIR=\"$HOME/x\"\n", false, true, "~/Pictures"},
+      {"malformed", nullptr,
+       "XDG_PICTURES_DIR=$HOME/a\nXDG_PICTURES_DIR=\"relative\"\n"
+       "XDG_PICTURES_DIR=\"$HOMEPAGE\"\nXDG_PICTURES_DIR=\"$HOME/unclosed\n",
+       false, true, "~/Pictures"},
+      {"none", nullptr, nullptr, false, true, "~/Pictures"},
+      {"no HOME", nullptr, nullptr, false, false, nullptr},
+      {"no HOME, XDG_PICTURES_DIR set", "/srv/shots", nullptr, false, false, "/srv/shots"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const fs::path home = scratch.path() / "home";
+    const fs::path config = c.config_home ? scratch.path() / "config" : home / ".config";
+    fs::create_directories(config);
+    if (c.user_dirs) std::ofstream(config / "user-dirs.dirs") << c.user_dirs;
+    ScopedEnv home_env("HOME", c.home ? home.c_str() : nullptr);
+    ScopedEnv config_env("XDG_CONFIG_HOME", c.config_home ? config.c_str() : nullptr);
+    ScopedEnv pictures_env("XDG_PICTURES_DIR", c.xdg_pictures_dir);
+    const std::optional<fs::path> got = sdl::pictures_folder();
+    if (!c.expected) {
+      EXPECT_FALSE(got.has_value()) << *got;
+      continue;
+    }
+    std::string expected = c.expected;
+    if (expected.starts_with("~")) expected = home.string() + expected.substr(1);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->string(), expected);
+  }
+}
+
+TEST(Screenshot, NamedForTheSecondAndNeverWritingOver) {
+  ScratchDir scratch;
+  const fs::path folder = scratch.path() / "not" / "yet";
+  Framebuffer screen(640, 480);
+  draw_colour_bands(screen);
+  std::tm when{};
+  when.tm_year = 2024 - 1900;
+  when.tm_mon = 2;
+  when.tm_mday = 5;
+  when.tm_hour = 7;
+  when.tm_min = 8;
+  when.tm_sec = 9;
+  const auto save = [&] {
+    const sdl::SavedScreenshot saved = sdl::save_screenshot(screen, folder, when);
+    EXPECT_EQ(saved.error, "");
+    return saved.path.filename().string();
+  };
+  EXPECT_EQ(save(), "vellmora-20240305-070809.png");
+  EXPECT_EQ(save(), "vellmora-20240305-070809-2.png");
+  std::ofstream(folder / "vellmora-20240305-070809-3.png") << "someone else's";
+  EXPECT_EQ(save(), "vellmora-20240305-070809-4.png");
+  std::ifstream kept(folder / "vellmora-20240305-070809-3.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
+  expect_colour_bands(read_rgb_png(folder / "vellmora-20240305-070809-4.png"));
+}
+
+TEST(Screenshot, AFolderThatCannotBeMadeLeavesNothing) {
+  ScratchDir scratch;
+  std::ofstream(scratch.path() / "file") << "x";
+  const sdl::SavedScreenshot saved =
+      sdl::save_screenshot(Framebuffer(640, 480), scratch.path() / "file" / "pictures", std::tm{});
+  EXPECT_TRUE(saved.path.empty());
+  EXPECT_NE(saved.error.find((scratch.path() / "file").string()), std::string::npos) << saved.error;
+  EXPECT_EQ(file_names(scratch.path()), std::set<std::string>{"file"});
+}
+
 class SdlHostTest : public ::testing::Test {
  protected:
   ScopedEnv video_{"SDL_VIDEODRIVER", "offscreen"};
   ScopedEnv audio_{"SDL_AUDIODRIVER", "dummy"};
+  ScopedEnv volume_{"VELLMORA_VOLUME", nullptr};
   // Read-back of the window's pixels needs the renderer that keeps them.
   ScopedEnv render_{"SDL_RENDER_DRIVER", "software"};
   Framebuffer screen_{640, 480};
@@ -389,6 +591,7 @@ TEST_F(SdlHostTest, DisplayOpensAgainAfterClosing) {
 }
 
 TEST_F(SdlHostTest, TheToneReachesTheSoundOutputAndStops) {
+  ScopedEnv loud("VELLMORA_VOLUME", "100");
   // SDL's disk driver writes what the device plays to a file, at the pace of a real device.
   const std::string file = ::testing::TempDir() + "sdl_host_tone.raw";
   std::remove(file.c_str());
@@ -435,6 +638,174 @@ TEST_F(SdlHostTest, TheToneReachesTheSoundOutputAndStops) {
   EXPECT_NEAR(period, 48.0, 0.5);
   // Played after the stop: silence.
   for (std::size_t i = s.size() - 1024; i < s.size(); ++i) ASSERT_EQ(s[i], 0.0f) << i;
+}
+
+// SDL's disk driver writes what the device plays to a file, at the pace of a real device.
+class SoundRecording {
+ public:
+  SoundRecording()
+      : driver_("SDL_AUDIODRIVER", "disk"), file_("SDL_DISKAUDIOFILE", path_.c_str()) {}
+  ~SoundRecording() { std::remove(path_.c_str()); }
+
+  std::size_t samples_played() const {
+    std::error_code ec;
+    const auto n = fs::file_size(path_, ec);
+    return ec ? 0 : std::size_t(n) / sizeof(float);
+  }
+
+  // Waits (for at most 10 s) until the device has played `count` more samples.
+  void await(SdlHost& host, Input& input, std::size_t count) const {
+    const std::size_t target = samples_played() + count;
+    const double give_up = host.now_ms() + 10000.0;
+    while (samples_played() < target && host.now_ms() < give_up) {
+      host.wait_until(host.now_ms() + 10.0, input);
+    }
+  }
+
+  std::vector<float> samples() const {
+    std::vector<float> s;
+    if (std::FILE* f = std::fopen(path_.c_str(), "rb")) {
+      float v;
+      while (std::fread(&v, sizeof v, 1, f) == 1) s.push_back(v);
+      std::fclose(f);
+    }
+    return s;
+  }
+
+ private:
+  std::string path_ = ::testing::TempDir() + "sdl_host_sound_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
+  ScopedEnv driver_, file_;
+};
+
+float loudest(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  float peak = 0.0f;
+  for (std::size_t i = from; i < std::min(to, s.size()); ++i)
+    peak = std::max(peak, std::fabs(s[i]));
+  return peak;
+}
+
+// Well past the buffer being made when the sound changed, and the output's own buffering.
+constexpr std::size_t kSettle = 8192;
+
+TEST_F(SdlHostTest, TheVolumeSetsHowLoudTheToneIs) {
+  float peak[3] = {};
+  const char* volumes[3] = {"100", "25", "0"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(volumes[i]);
+    ScopedEnv volume("VELLMORA_VOLUME", volumes[i]);
+    SoundRecording rec;
+    {
+      SdlHost h;
+      h.start_tone(440);
+      rec.await(h, input_, 48000 / 5);
+      h.stop_tone();
+      rec.await(h, input_, kSettle);
+    }
+    const std::vector<float> s = rec.samples();
+    ASSERT_GT(s.size(), 48000u / 5) << "nothing played";
+    peak[i] = loudest(s, 0, s.size());
+  }
+  // Full volume is nearly full scale, and never past it.
+  EXPECT_GT(peak[0], 0.8f);
+  EXPECT_LT(peak[0], 1.0f);
+  // The default, a quarter of the volume, is a sixteenth of the amplitude.
+  EXPECT_NEAR(peak[1], peak[0] / 16.0f, peak[0] / 160.0f);
+  EXPECT_EQ(peak[2], 0.0f);
+}
+
+TEST_F(SdlHostTest, MuteSilencesAtOnceAndTheToneComesBack) {
+  SoundRecording rec;
+  open();
+  const auto mute_key = [] {
+    push_key(SDLK_m, SDL_SCANCODE_M, KMOD_LCTRL | KMOD_LALT);
+    // Should the desktop call it text, that is not the program's either.
+    push_text("m");
+  };
+  host().start_tone(1000);
+  rec.await(host(), input_, kSettle);
+  mute_key();
+  host().pump(input_);
+  const std::size_t muted_at = rec.samples_played();
+  rec.await(host(), input_, kSettle);
+  const std::size_t muted_until = rec.samples_played();
+
+  mute_key();
+  host().pump(input_);
+  const std::size_t unmuted_at = rec.samples_played();
+  rec.await(host(), input_, kSettle);
+  host().stop_tone();
+  EXPECT_EQ(codes(), std::vector<int>{});
+
+  const std::vector<float> s = rec.samples();
+  ASSERT_GE(s.size(), unmuted_at + kSettle);
+  EXPECT_GT(loudest(s, 0, muted_at), 0.03f) << "not heard before muting";
+  EXPECT_EQ(loudest(s, muted_at + kSettle / 2, muted_until), 0.0f) << "heard while muted";
+  EXPECT_GT(loudest(s, unmuted_at + kSettle / 2, s.size()), 0.03f) << "not heard again";
+}
+
+TEST_F(SdlHostTest, ScreenshotKeysSaveTheScreenUnderNewNames) {
+  ScratchDir home;
+  ScopedEnv home_env("HOME", home.path().c_str());
+  ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv pictures_env("XDG_PICTURES_DIR", nullptr);
+  open();
+  // Shown at twice the size: the picture is still the screen's own.
+  SDL_SetWindowSize(window(), 1400, 1000);
+  draw_colour_bands(screen_);
+  show();
+  push_key(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN);
+  push_key(SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL | KMOD_LALT);
+  push_text("s");
+  push_key(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN);
+  ::testing::internal::CaptureStderr();
+  host().pump(input_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(codes(), std::vector<int>{});
+
+  const fs::path folder = home.path() / "Pictures";
+  const std::set<std::string> names = file_names(folder);
+  ASSERT_EQ(names.size(), 3u);
+  const std::regex pattern(R"(vellmora-\d{8}-\d{6}(-[23])?\.png)");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::regex_match(name, pattern));
+    expect_colour_bands(read_rgb_png(folder / name));
+  }
+}
+
+TEST_F(SdlHostTest, AScreenshotThatCannotBeSavedSaysSoOnceAndNothingElse) {
+  ScratchDir scratch;
+  std::ofstream(scratch.path() / "file") << "x";
+  const std::string not_a_folder = (scratch.path() / "file" / "Pictures").string();
+  struct {
+    const char* what;
+    const char* home;
+    const char* pictures;
+    const char* says;
+  } const cases[] = {
+      {"no home", nullptr, nullptr, "HOME"},
+      {"no folder to be made", nullptr, not_a_folder.c_str(), not_a_folder.c_str()},
+  };
+  open();
+  screen_.clear(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv home_env("HOME", c.home);
+    ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv pictures_env("XDG_PICTURES_DIR", c.pictures);
+    push_key(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN);
+    push_key(SDLK_x, SDL_SCANCODE_X);
+    push_text("x");
+    ::testing::internal::CaptureStderr();
+    host().pump(input_);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    // The program goes on, and the next key is its own.
+    EXPECT_EQ(codes(), std::vector<int>{'x'});
+  }
+  EXPECT_EQ(file_names(scratch.path()), std::set<std::string>{"file"});
 }
 
 }  // namespace

@@ -62,6 +62,13 @@ int ctrl_letter(SDL_Keycode sym, SDL_Scancode scancode) {
   return -1;
 }
 
+// The host's chords are Ctrl with the left Alt: Ctrl+letter alone is a control code the program
+// may read (Ctrl+M is Enter), Ctrl+Alt+letter is none on our PC, and the right Alt is AltGr on
+// many layouts, where Ctrl with it may be how a character is typed.
+bool host_chord(std::uint16_t mod) {
+  return (mod & KMOD_CTRL) != 0 && (mod & KMOD_LALT) != 0 && (mod & KMOD_MODE) == 0;
+}
+
 }  // namespace
 
 KeyPress translate_key(SDL_Keycode sym, SDL_Scancode scancode, std::uint16_t mod) {
@@ -104,6 +111,9 @@ KeyPress translate_key(SDL_Keycode sym, SDL_Scancode scancode, std::uint16_t mod
       return extended(133);
     case SDLK_F12:
       return extended(134);
+    case SDLK_PRINTSCREEN:
+      // On the PC it never reached the keyboard buffer either: the BIOS printed the screen.
+      return {KeyPress::Kind::screenshot, {}};
     default:
       break;
   }
@@ -111,6 +121,12 @@ KeyPress translate_key(SDL_Keycode sym, SDL_Scancode scancode, std::uint16_t mod
   if ((mod & KMOD_NUM) == 0) {
     KeyPress k = keypad_navigation(sym);
     if (k.kind != KeyPress::Kind::none) return k;
+  }
+  if (host_chord(mod)) {
+    const int letter = ctrl_letter(sym, scancode);
+    // Desktops often keep Print Screen for their own screenshots: this one they leave alone.
+    if (letter == 'S' - 'A') return {KeyPress::Kind::screenshot, {}};
+    if (letter == 'M' - 'A') return {KeyPress::Kind::mute, {}};
   }
   if (ctrl && !alt && (mod & KMOD_MODE) == 0) {
     int letter = ctrl_letter(sym, scancode);

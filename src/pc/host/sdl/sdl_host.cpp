@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <thread>
 #include <utility>
 
@@ -16,7 +17,9 @@
 #include "pc/host/sdl/display_connection.h"
 #include "pc/host/sdl/keymap.h"
 #include "pc/host/sdl/layout.h"
+#include "pc/host/sdl/screenshot.h"
 #include "pc/host/sdl/speaker.h"
+#include "pc/host/sdl/volume.h"
 #include "pc/host/terminal/terminal.h"
 
 namespace pc {
@@ -304,23 +307,38 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       key_mod_ = event.key.keysym.mod;
       break;
     case SDL_KEYDOWN: {
+      using Kind = sdl::KeyPress::Kind;
       key_mod_ = event.key.keysym.mod;
       const sdl::KeyPress k =
           sdl::translate_key(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
-      if (k.kind == sdl::KeyPress::Kind::fullscreen) {
-        if (event.key.repeat) break;
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        redraw_ = true;
-      } else if (k.kind == sdl::KeyPress::Kind::keystroke) {
-        input.keys.push(k.key);
-        ++input.arrivals;
+      host_key_ = k.kind == Kind::fullscreen || k.kind == Kind::mute || k.kind == Kind::screenshot;
+      // Held down, a host key acts once.
+      if (host_key_ && event.key.repeat) break;
+      switch (k.kind) {
+        case Kind::keystroke:
+          input.keys.push(k.key);
+          ++input.arrivals;
+          break;
+        case Kind::fullscreen: {
+          const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          redraw_ = true;
+          break;
+        }
+        case Kind::mute:
+          toggle_mute();
+          break;
+        case Kind::screenshot:
+          save_screenshot();
+          break;
+        case Kind::none:
+          break;
       }
       break;
     }
     case SDL_TEXTINPUT:
       // The modifiers as of the key that typed it, not as they are by the time we look.
-      if (!sdl::text_allowed(key_mod_)) break;
+      if (host_key_ || !sdl::text_allowed(key_mod_)) break;
       for (const Keystroke& k : sdl::text_keystrokes(event.text.text)) {
         input.keys.push(k);
         ++input.arrivals;
@@ -367,6 +385,29 @@ void SdlHost::show_buttons(Input& input) {
   if (buttons == input.mouse.buttons) return;
   input.mouse.buttons = buttons;
   ++input.arrivals;
+}
+
+// Only the sound goes: the program's tones and waits run on unchanged, and unmuted a tone
+// still sounding is heard again at once.
+void SdlHost::toggle_mute() {
+  muted_ = !muted_;
+  if (speaker_) speaker_->set_muted(muted_);
+}
+
+// The screen as the program drew it, at its own size and in its own colours, not the window.
+// Writing it takes a few milliseconds, here and now: a wait it falls into still ends on time.
+void SdlHost::save_screenshot() {
+  if (!screen_) return;
+  const std::optional<std::filesystem::path> folder = sdl::pictures_folder();
+  if (!folder) {
+    std::cerr << "vellmora: no screenshot: HOME is not set, so there is no pictures folder\n";
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const sdl::SavedScreenshot saved = sdl::save_screenshot(*screen_, *folder, local);
+  if (saved.path.empty()) std::cerr << "vellmora: no screenshot: " << saved.error << "\n";
 }
 
 [[noreturn]] void SdlHost::end_program() {
@@ -481,10 +522,13 @@ sdl::Speaker* SdlHost::speaker() {
   if (!audio_tried_) {
     audio_tried_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      speaker_ = std::make_unique<sdl::Speaker>();
+      const int volume = sdl::volume_from_environment(std::cerr);
+      speaker_ = std::make_unique<sdl::Speaker>(sdl::volume_amplitude(volume));
       if (!speaker_->audible()) {
         speaker_.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      } else {
+        speaker_->set_muted(muted_);
       }
     }
   }

@@ -29,6 +29,10 @@ class Speaker;
 // open_display(), the sound output by open_display() or the first tone, the terminal by the
 // first console text or the first key wanted with no window open. Whatever was brought up is
 // put back by the destructor, and when the user closes the window.
+//
+// The window also answers keys of the host's own, which the program never sees: Alt+Enter
+// (fullscreen), Ctrl+Alt+M (mute) and Print Screen or Ctrl+Alt+S (a screenshot into the
+// pictures folder). VELLMORA_VOLUME sets the speaker's volume.
 class SdlHost final : public Host {
  public:
   SdlHost();
@@ -69,6 +73,8 @@ class SdlHost final : public Host {
   void handle(const SDL_Event& event, Input& input);
   void move_pointer(int x, int y, Input& input);
   void show_buttons(Input& input);
+  void toggle_mute();
+  void save_screenshot();
   void update_refresh_rate();
   sdl::Speaker* speaker();
   Terminal& terminal();
@@ -89,6 +95,7 @@ class SdlHost final : public Host {
   Framebuffer* screen_ = nullptr;
   bool pointer_visible_ = true;
   std::uint16_t key_mod_ = 0;  // modifiers held, as of the last key event
+  bool host_key_ = false;      // the last key pressed was the host's: what it typed is not text
   double last_pump_ms_ = -1e9;
   bool display_quiet_ = false;  // the last idle pause saw nothing on the display connection
   unsigned buttons_down_ = 0;   // as the desktop has them
@@ -101,6 +108,7 @@ class SdlHost final : public Host {
   bool reupload_ = false;       // the texture lost its contents
 
   bool audio_tried_ = false;
+  bool muted_ = false;
   std::unique_ptr<sdl::Speaker> speaker_;
 
   std::unique_ptr<Terminal> terminal_;

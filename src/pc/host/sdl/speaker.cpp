@@ -31,7 +31,7 @@ void quieten_alsa() {
 
 }  // namespace
 
-Speaker::Speaker() {
+Speaker::Speaker(float amplitude) {
   quieten_alsa();
   SDL_AudioSpec want{};
   want.freq = kRate;
@@ -45,7 +45,7 @@ Speaker::Speaker() {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) return;
-  tone_ = std::make_unique<SquareTone>(have.freq);
+  tone_ = std::make_unique<SquareTone>(have.freq, amplitude);
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -56,8 +56,11 @@ Speaker::~Speaker() {
 
 void Speaker::fill(void* self, std::uint8_t* stream, int bytes) {
   auto* speaker = static_cast<Speaker*>(self);
-  speaker->tone_->render(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)),
-                         speaker->hz_.load(std::memory_order_relaxed));
+  // Muting is a stop as far as the sound goes: it fades out in a millisecond, without a click.
+  const int hz = speaker->muted_.load(std::memory_order_relaxed)
+                     ? 0
+                     : speaker->hz_.load(std::memory_order_relaxed);
+  speaker->tone_->render(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)), hz);
 }
 
 }  // namespace pc::sdl

@@ -13,7 +13,8 @@ namespace pc::sdl {
 class Speaker {
  public:
   // Opens the default output device (the audio subsystem must be up); silent if that fails.
-  Speaker();
+  // `amplitude` is the square wave's level, 0..1 of full scale.
+  explicit Speaker(float amplitude);
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
@@ -22,12 +23,15 @@ class Speaker {
   // Both return at once; the sound follows within one output buffer (a few milliseconds).
   void start(int hz) { hz_.store(hz > 0 ? hz : 0, std::memory_order_relaxed); }
   void stop() { hz_.store(0, std::memory_order_relaxed); }
+  // Muted, the output is silent within a buffer; the tones go on unheard, to the same timing.
+  void set_muted(bool muted) { muted_.store(muted, std::memory_order_relaxed); }
 
  private:
   static void fill(void* self, std::uint8_t* stream, int bytes);
 
   std::uint32_t device_ = 0;
   std::atomic<int> hz_{0};
+  std::atomic<bool> muted_{false};
   std::unique_ptr<SquareTone> tone_;  // used by the audio thread only, once the device runs
 };
 
