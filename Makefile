@@ -33,5 +33,22 @@ test-asan: deps
 screenshots: build
 	@cmake --build --preset $(PRESET) --target screenshots
 
+# Every fuzzer for FUZZ_SECONDS (default 60), built by clang with libFuzzer and the sanitizers in
+# build/fuzz (fuzz/run.sh); prints the inputs each one ran.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	@JOBS=$(JOBS) fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+# Every measurement of bench/ (a few minutes), written to bench/RESULTS.md.
+.PHONY: bench
+bench: build
+	@bench/run.sh build/$(PRESET)
+
+# The Debian package, made by CPack in build/$(PRESET).
+.PHONY: package
+package: build
+	@cmake --build --preset $(PRESET) --target package
+
 clean:
 	rm -rf build

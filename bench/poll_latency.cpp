@@ -1,5 +1,5 @@
 // How fast input reaches a busy poll on the desktop host, and what the poll costs meanwhile.
-// Run under a display (bench/poll-idle.sh starts Xvfb): a second thread pushes key presses
+// Run under a display (bench/run.sh starts Xvfb): a second thread pushes key presses
 // into SDL's queue at random moments while the main thread polls the keyboard and the mouse
 // the way the ball wait does.
 
@@ -94,10 +94,10 @@ void program() {
   }
   pusher.join();
   std::sort(latency_ms.begin(), latency_ms.end());
-  std::printf("idle poll CPU: %.2f%% of one core; a bare 1 ms sleep loop: %.2f%% (ratio %.2f)\n",
-              idle_cpu * 100.0, floor_cpu * 100.0, idle_cpu / floor_cpu);
-  std::printf("input to poll: median %.3f ms, 95th %.3f ms, max %.3f ms (%d keys)\n",
-              latency_ms[samples / 2], latency_ms[samples * 95 / 100], latency_ms.back(), samples);
+  // `poll_cpu IDLE_% FLOOR_%` and `latency MEDIAN_MS P95_MS MAX_MS KEYS`, for bench/run.sh.
+  std::printf("poll_cpu %.3f %.3f\n", idle_cpu * 100.0, floor_cpu * 100.0);
+  std::printf("latency %.3f %.3f %.3f %d\n", latency_ms[samples / 2],
+              latency_ms[samples * 95 / 100], latency_ms.back(), samples);
   pc::closegraph();
 }
 

@@ -1,0 +1,516 @@
+#!/usr/bin/env bash
+# Runs every measurement and writes bench/RESULTS.md: drawing on the virtual PC (Google
+# Benchmark), the real program in a real X window (Xvfb) against a minimal SDL program, the
+# waits on the real clock, and the input latency of the desktop host's polls. Every figure is
+# set against a baseline measured in the same run.
+#
+# Usage: bench/run.sh BUILD_DIR [SECTION...]
+#   SECTION: draw, desktop, clock, poll (default: all four, written to bench/RESULTS.md; with
+#   a choice of sections the results go to standard output only).
+# Exit status 0 done, 1 failed, 77 skipped (a tool is missing).
+
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=$(realpath "${1:?usage: bench/run.sh BUILD_DIR [SECTION...]}")
+shift
+sections=("$@")
+[ ${#sections[@]} -eq 0 ] && sections=(draw desktop clock poll)
+for s in "${sections[@]}"; do
+  case $s in draw | desktop | clock | poll) ;; *)
+    echo "run.sh: unknown section $s (draw, desktop, clock, poll)" >&2
+    exit 2
+    ;;
+  esac
+done
+wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
+
+program=$build/src/vellmora
+bench_dir=$build/bench
+for f in "$program" "$bench_dir"/{draw_bench,minimal_sdl,first_frame,clock_accuracy,poll_latency}; do
+  if [ ! -x "$f" ]; then
+    echo "run.sh: $f is missing: build first (make bench does)" >&2
+    exit 1
+  fi
+done
+for tool in Xvfb xdotool awk; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "run.sh: skipped, $tool is not installed (scripts/install-deps installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-bench.XXXXXX")
+xvfb_pid=
+pids=()
+failed=0
+
+cleanup() {
+  # Only the script itself, never a child about to become another program.
+  [ "$BASHPID" = "$$" ] || return
+  local p
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "run.sh: logs kept in $work" >&2
+  fi
+}
+trap cleanup EXIT
+trap 'failed=1; exit 1' INT TERM
+
+fail() {
+  failed=1
+  echo "run.sh: $*" >&2
+  exit 1
+}
+
+# Shows what a program said before it failed us.
+show_log() {
+  echo "--- $1" >&2
+  cat "$1" >&2 2>/dev/null
+  echo "---" >&2
+}
+
+forget_pid() {
+  local p keep=()
+  for p in "${pids[@]}"; do [ "$p" = "$1" ] || keep+=("$p"); done
+  pids=("${keep[@]}")
+}
+
+stop() {
+  kill -TERM "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  forget_pid "$1"
+}
+
+# --- numbers ---------------------------------------------------------------------------------
+
+calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
+# "yes" when the awk condition holds, else "**no**".
+meets() { awk "BEGIN { exit !($1) }" && echo yes || echo "**no**"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# CPU time over wall time of process $1 during the next $2 seconds, in % of one core.
+cpu_percent() {
+  local pid=$1 seconds=$2 a b t0 t1 ticks
+  ticks=$(getconf CLK_TCK)
+  a=$(</proc/"$pid"/stat) || return 1
+  t0=$EPOCHREALTIME
+  sleep "$seconds"
+  b=$(</proc/"$pid"/stat) || return 1
+  t1=$EPOCHREALTIME
+  # Fields after the command name: utime and stime are the 12th and 13th.
+  read -r -a a <<<"${a##*) }"
+  read -r -a b <<<"${b##*) }"
+  calc "100 * (${b[11]} + ${b[12]} - ${a[11]} - ${a[12]}) / $ticks / ($t1 - $t0)" 2
+}
+
+peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status; }
+# What of process $1's resident memory is Mesa's LLVM, the software renderer's compiler, in kB.
+llvm_rss_kb() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { llvm = $6 ~ /libLLVM/ } /^Rss:/ && llvm { kb += $2 }
+    END { print kb + 0 }' /proc/"$1"/smaps
+}
+
+results=$work/results.md
+out() { printf '%s\n' "$@" >>"$results"; }
+notes=()  # what limits each missed target, printed at the end
+
+# --- the X server, when a section needs one ------------------------------------------------
+
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$work/display" ]; then
+    show_log "$work/xvfb.log"
+    fail "Xvfb did not start"
+  fi
+  DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  export DISPLAY
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# Starts a program under the display and waits for its first frame: sets `pid` and `frame`
+# (milliseconds from the exec). $1 names the log, $2 the window title, the rest is
+# the command. The frame is drawn when (600, 400) of the window is white, which it is in the
+# minimal program's frame and on our try screen.
+start_watched() {
+  local log=$work/$1.log title=$2
+  shift 2
+  local t0=$EPOCHREALTIME
+  "$@" </dev/null >"$log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  if ! frame=$("$bench_dir/first_frame" "$title" 600 400 ffffff "$t0" 20 2>>"$log"); then
+    show_log "$log"
+    fail "$1: no first frame of \"$title\""
+  fi
+}
+
+# Waits until the window shows colour rrggbb at (x, y): the program has reached that screen.
+await_screen() {
+  "$bench_dir/first_frame" "$1" "$2" "$3" "$4" "$EPOCHREALTIME" 10 >/dev/null 2>>"$work/$5.log" ||
+    {
+      show_log "$work/$5.log"
+      fail "$5: the window never showed #$4 at ($2, $3)"
+    }
+}
+
+# --- header ----------------------------------------------------------------------------------
+
+cpu_model=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+out "# Benchmark results" ""
+out "Measured by \`make bench\` (bench/run.sh) on $(date -u '+%Y-%m-%d %H:%M UTC')." ""
+out "| machine | |" "|---|---|"
+out "| CPU | ${cpu_model:-unknown} |" "| cores | $(nproc) |" "| kernel | $(uname -sr) |"
+out "| load average at the start | $(cut -d' ' -f1-3 /proc/loadavg) |"
+out "| build | $(basename "$build") ($(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$build/CMakeCache.txt")) |"
+out ""
+out "The machine is shared with other builds, so single figures wander by tens of percent from one" \
+  "run to the next; the ratios, against a baseline measured in the same run, wander much less." ""
+
+# --- drawing ---------------------------------------------------------------------------------
+
+if wants draw; then
+  echo "run.sh: drawing on the virtual PC" >&2
+  # Repetitions in random order, so that a busy moment of the machine does not fall on one
+  # benchmark only; the fastest of each is the least disturbed.
+  "$bench_dir/draw_bench" --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
+    --benchmark_out="$work/draw.csv" --benchmark_out_format=csv \
+    >"$work/draw.log" 2>&1 || {
+    show_log "$work/draw.log"
+    fail "draw_bench failed"
+  }
+  # The fastest repetition's real time of benchmark $1, in ns; a benchmark that failed has none.
+  ns() {
+    local t
+    t=$(awk -F, -v name="\"$1_min\"" '$1 == name && $3 != "" {
+      f = $5 == "ms" ? 1e6 : $5 == "us" ? 1e3 : 1; printf "%.1f", $3 * f }' "$work/draw.csv")
+    [ -n "$t" ] && echo "$t"
+  }
+  no_figure() {
+    show_log "$work/draw.log"
+    fail "draw_bench gave no figure for $1"
+  }
+  limit=$(ns WriteEveryPixel) || no_figure WriteEveryPixel
+  refresh_ns=16666667
+  out "## Drawing" ""
+  out "On the virtual PC (its waits take no time), with Google Benchmark: the fastest of 10 runs" \
+    "of each, all taken in random order." \
+    "The baseline is writing every pixel of the 640×480 screen once, a row at a time: as fast as" \
+    "anything can fill the whole screen." ""
+  out "| what | time | × the baseline | share of a 16.7 ms refresh | target | met |" \
+    "|---|---|---|---|---|---|"
+  out "| writing every pixel once (baseline) | $(calc "$limit / 1e3" 1) µs | 1 | $(calc "100 * $limit / $refresh_ns" 2)% | | |"
+  fill_missed=0
+  for p in 1 4; do
+    t=$(ns "FloodFillWholeScreen/pattern:$p") || no_figure "FloodFillWholeScreen/pattern:$p"
+    r=$(calc "$t / $limit" 1)
+    m=$(meets "$r <= 4")
+    [ "$m" = yes ] || fill_missed=1
+    name=$([ $p = 1 ] && echo "solid" || echo "pattern 4 (slashes)")
+    out "| flood fill of the whole screen, $name | $(calc "$t / 1e3" 1) µs | $r | $(calc "100 * $t / $refresh_ns" 2)% | ≤ 4× the baseline | $m |"
+  done
+  screens_missed=0
+  for b in "TryScreen:the try screen with its chart (tryscreen, symbolarray, symbolchart)" \
+    "Reveal:the reveal (everything it draws, its pauses free)" \
+    "AboutScreen:the About screen with its nine countdown steps"; do
+    t=$(ns "${b%%:*}") || no_figure "${b%%:*}"
+    share=$(calc "100 * $t / $refresh_ns" 1)
+    m=$(meets "$share < 25")
+    [ "$m" = yes ] || screens_missed=1
+    out "| ${b#*:} | $(calc "$t / 1e6" 3) ms | $(calc "$t / $limit" 1) | $share% | well under one refresh (< 25%) | $m |"
+  done
+  for g in "219:full block" "3:heart, as the reveal may show"; do
+    t=$(ns "GlyphSize15/code:${g%%:*}") || no_figure "GlyphSize15/code:${g%%:*}"
+    out "| a glyph of font 0 at size 15 (120×120), ${g#*:} | $(calc "$t / 1e3" 1) µs | $(calc "$t / $limit" 2) | $(calc "100 * $t / $refresh_ns" 3)% | | |"
+  done
+  out ""
+  if [ "$fill_missed" = 1 ]; then
+    notes+=("**The whole-screen flood fill** (src/pc/graphics/raster/flood_fill.cpp) makes three
+passes where the baseline makes one, and two of them are slow. Sampled with perf (when this
+was looked into), about half of its time goes to \`mark_border\`, which builds the scratch mask eight bytes at a time in plain
+integer arithmetic (GCC 12 at -O2 does not vectorise it, nor the simpler byte-by-byte loop);
+about a quarter goes to \`paint\`, which stores the pattern cell by cell, 8 bytes a store; the
+rest is the \`memchr\` scans and the \`memset\` of the mask. The mask also doubles the memory the
+fill touches: 640×480 bytes of screen and as many of mask, 600 KiB against an L2 cache of
+$(cat /sys/devices/system/cpu/cpu0/cache/index2/size 2>/dev/null || echo "unknown size") here.
+A trial copy with the mask compared 16 bytes at a time (SSE2 \`_mm_cmpeq_epi8\`, part of every
+x86-64) and each run painted by one \`memcpy\` from the eight rows of the pattern laid out once
+per fill took about 55% of the time (about 6.5× the baseline, both patterns): better, still not
+within 4×, because the fill still reads the whole screen into a whole mask before it paints,
+which the baseline never has to. Within 4× needs a fill that builds no mask: one that finds the
+border by searching the screen rows themselves (\`memchr\` for the border colour, vectorised in
+glibc) and keeps what it has painted as runs per row, so that it reads the screen once and
+writes it once.")
+  fi
+  if [ "$screens_missed" = 1 ]; then
+    notes+=("**A screen took a quarter of a refresh or more**: see the drawing table; the
+whole-screen fills are most of every screen's time.")
+  fi
+fi
+
+# --- the desktop program against a minimal one -------------------------------------------------
+
+if wants desktop || wants clock || wants poll; then
+  start_xvfb
+  # The sound output as the machine has it; only the speaker row below chooses its own.
+fi
+
+# --- input latency ---------------------------------------------------------------------------------
+
+if wants poll; then
+  echo "run.sh: input latency of the polls" >&2
+  "$bench_dir/poll_latency" >"$work/poll.txt" 2>"$work/poll.log" || {
+    show_log "$work/poll.log"
+    fail "poll_latency failed"
+  }
+  read -r _ idle poll_floor < <(awk '$1 == "poll_cpu"' "$work/poll.txt")
+  read -r _ lmed l95 lmax keys < <(awk '$1 == "latency"' "$work/poll.txt")
+  out "## Polls on the desktop host" ""
+  out "\`bench/poll_latency\`: the keyboard and mouse polled in a loop as the ball wait does, in" \
+    "process, for 3 s with nothing arriving, against a bare loop of 1 ms sleeps in the same" \
+    "process; then $keys key presses pushed into SDL's queue at random moments, timed until a" \
+    "poll sees them." ""
+  out "| | figure | baseline, or the reference | ratio |" "|---|---|---|---|"
+  out "| CPU of the idle polls | $idle% of one core | a bare 1 ms sleep loop: $poll_floor% | $(calc "$idle / ($poll_floor > 0 ? $poll_floor : 0.01)" 2) |"
+  out "| key to poll, median | $lmed ms | the idle pause asked for, 1 ms | $(calc "$lmed / 1" 2) |"
+  out "| key to poll, 95th percentile | $l95 ms | the idle pause asked for, 1 ms | $(calc "$l95 / 1" 2) |"
+  out "| key to poll, worst | $lmax ms | the idle pause asked for, 1 ms | $(calc "$lmax / 1" 2) |"
+  out ""
+fi
+
+if wants desktop; then
+  echo "run.sh: the desktop program under Xvfb (about a minute)" >&2
+  measure_s=6
+  title='Vellmora I'
+
+  # A whole session: the ball waits, the bar waits, the countdown; the peak memory just before
+  # the program ends by itself.
+  start_watched session "$title" "$program"
+  ours_frames=("$frame")
+  session=$pid
+  window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+  sleep 1
+  cpu_ball=$(cpu_percent "$session" "$measure_s") || fail "session: the program ended while the ball waited"
+  xdotool key --window "$window" Return
+  await_screen "$title" 122 266 ffffff session
+  sleep 1.5  # the reveal's beeps and pause are over: the bar waits
+  cpu_bar=$(cpu_percent "$session" "$measure_s") || fail "session: the program ended while the bar waited"
+  xdotool key --window "$window" x
+  x_at=$EPOCHREALTIME
+  await_screen "$title" 5 5 aaaaaa session
+  sleep 0.5
+  cpu_countdown=$(cpu_percent "$session" "$measure_s") || fail "session: the program ended during the countdown"
+  # Just before the end: the countdown lasts 9 s from the About screen on.
+  sleep "$(calc "8.6 - ($EPOCHREALTIME - $x_at)" 2)"
+  rss_ours=$(peak_rss_kb "$session")
+  llvm_ours=$(llvm_rss_kb "$session")
+  [ -n "$rss_ours" ] || fail "session: the program ended before 9 s of countdown"
+  for _ in $(seq 50); do
+    kill -0 "$session" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$session" 2>/dev/null && fail "session: still running 5 s after the countdown"
+  wait "$session"
+  status=$?
+  forget_pid "$session"
+  [ "$status" -eq 0 ] || {
+    show_log "$work/session.log"
+    fail "session: exit status $status"
+  }
+
+  # The minimal program: asleep in SDL_WaitEvent, and a plain loop of 1 ms sleeps.
+  start_watched minimal 'Minimal SDL' "$bench_dir/minimal_sdl"
+  min_frames=("$frame")
+  sleep 1
+  cpu_min=$(cpu_percent "$pid" "$measure_s") || fail "minimal_sdl ended"
+  rss_min=$(peak_rss_kb "$pid")
+  llvm_min=$(llvm_rss_kb "$pid")
+  stop "$pid"
+  start_watched minimal-poll 'Minimal SDL' "$bench_dir/minimal_sdl" --poll
+  sleep 1
+  cpu_min_poll=$(cpu_percent "$pid" "$measure_s") || fail "minimal_sdl --poll ended"
+  stop "$pid"
+
+  # With a sound output running (SDL's dummy one, on any machine): what our speaker's stream
+  # adds while the ball waits, against the minimal program keeping the same stream open.
+  start_watched speaker "$title" env SDL_AUDIODRIVER=dummy "$program"
+  ours_dummy_frames=("$frame")
+  sleep 1
+  cpu_ball_audio=$(cpu_percent "$pid" "$measure_s") || fail "speaker: the program ended"
+  stop "$pid"
+  start_watched minimal-audio 'Minimal SDL' env SDL_AUDIODRIVER=dummy "$bench_dir/minimal_sdl" --audio
+  sleep 1
+  cpu_min_audio=$(cpu_percent "$pid" "$measure_s") || fail "minimal_sdl --audio ended"
+  stop "$pid"
+
+  # More starts of both, taken in turn, for the medians.
+  for run in 1 2 3 4 5 6; do
+    start_watched "start-ours-$run" "$title" "$program"
+    ours_frames+=("$frame")
+    stop "$pid"
+    start_watched "start-minimal-$run" 'Minimal SDL' "$bench_dir/minimal_sdl"
+    min_frames+=("$frame")
+    stop "$pid"
+    start_watched "start-dummy-$run" "$title" env SDL_AUDIODRIVER=dummy "$program"
+    ours_dummy_frames+=("$frame")
+    stop "$pid"
+  done
+  ours_frame=$(printf '%s\n' "${ours_frames[@]}" | median)
+  min_frame=$(printf '%s\n' "${min_frames[@]}" | median)
+  ours_dummy_frame=$(printf '%s\n' "${ours_dummy_frames[@]}" | median)
+
+  out "## The desktop program" ""
+  out "The real program (\`vellmora\`) in a real window under Xvfb, against \`bench/minimal_sdl\`, built" \
+    "beside it: a window of the same size, one white frame presented, then asleep in" \
+    "SDL_WaitEvent. CPU is the process's user and system time (/proc/PID/stat) over wall time," \
+    "${measure_s} s each, in % of one core." ""
+  out "| while | ours | minimal program asleep | minimal program polling every 1 ms | ours ÷ polling loop | target | met |" \
+    "|---|---|---|---|---|---|---|"
+  poll_missed=0
+  countdown_cpu_missed=0
+  for w in "ball:the ball waits:$cpu_ball" "bar:the bar waits (after Enter):$cpu_bar" \
+    "countdown:the countdown (after X):$cpu_countdown"; do
+    v=${w##*:}
+    d=${w#*:}
+    d=${d%:*}
+    m=$(meets "$v < 1")
+    if [ "$m" != yes ]; then
+      [ "${w%%:*}" = countdown ] && countdown_cpu_missed=1 || poll_missed=1
+    fi
+    out "| $d | $v% | $cpu_min% | $cpu_min_poll% | $(calc "$v / ($cpu_min_poll > 0 ? $cpu_min_poll : 0.01)" 2) | < 1% | $m |"
+  done
+  out "| the ball waits, with a sound output running (SDL's dummy driver) | $cpu_ball_audio% | $cpu_min_audio% (with the same stream open) | | $(calc "$cpu_ball_audio / ($cpu_min_poll > 0 ? $cpu_min_poll : 0.01)" 2) | < 1% | $(meets "$cpu_ball_audio < 1") |"
+  out ""
+  r_frame=$(calc "$ours_frame / $min_frame" 2)
+  r_rss=$(calc "$rss_ours / $rss_min" 2)
+  out "| | ours | minimal program | ratio | target | met |" "|---|---|---|---|---|---|"
+  out "| exec to the first frame on the screen (median of 7) | $(calc "$ours_frame" 0) ms | $(calc "$min_frame" 0) ms | $r_frame | ≤ 1.3 | $(meets "$r_frame <= 1.3") |"
+  r_dummy=$(calc "$ours_dummy_frame / $min_frame" 2)
+  out "| the same, ours with SDL_AUDIODRIVER=dummy (a sound output that opens at once) | $(calc "$ours_dummy_frame" 0) ms | $(calc "$min_frame" 0) ms | $r_dummy | | |"
+  out "| peak resident memory (VmHWM: ours just before the end of a whole session) | $(calc "$rss_ours / 1024" 1) MiB | $(calc "$rss_min / 1024" 1) MiB | $r_rss | ≤ 1.3 | $(meets "$r_rss <= 1.3") |"
+  out "| of it, resident now in Mesa's LLVM (the software OpenGL renderer's compiler, Xvfb has no graphics card) | $(calc "$llvm_ours / 1024" 1) MiB | $(calc "$llvm_min / 1024" 1) MiB | $(calc "$llvm_ours / ($llvm_min > 0 ? $llvm_min : 1)" 2) | | |"
+  out ""
+  out "The first frame is on the screen when the X server shows white at (600, 400) of the window" \
+    "(\`bench/first_frame\` polls it every millisecond; both programs are watched the same way)." \
+    "For ours that is the finished try screen." ""
+
+  out "What limits the minimal program's own figures: asleep in SDL_WaitEvent it wakes only for" \
+    "X events, so its CPU is what the measurement can resolve (1/$(getconf CLK_TCK) s of CPU over ${measure_s} s," \
+    "0.2%); polling every 1 ms it pays $cpu_min_poll% for a thousand wake-ups a second on this" \
+    "virtual machine, whose timer wake-ups are dear." ""
+  if [ "$poll_missed" = 1 ]; then
+    notes+=("**CPU while the ball or the bar waits** ($cpu_ball% and $cpu_bar%) is the price of the
+program's busy polling: the ball wait and the choice bar call \`kbhit\` and the mouse in a tight
+loop, and the desktop host answers every poll that found nothing with one sleep of at most 1 ms
+on the X connection (\`Machine::idle\` asks \`SdlHost::idle\` for 1 ms). That is a thousand
+wake-ups a second, and on this virtual machine a loop of 1 ms sleeps alone costs $cpu_min_poll%
+(the minimal program polling) or $( [ -n "${poll_floor:-}" ] && echo "$poll_floor%" || echo "about as much") (a bare loop, see the polls above); what the host
+adds on top is the column \"ours ÷ polling loop\". Under 1% needs fewer wake-ups, in the host
+(src/pc/host/sdl/sdl_host.cpp): for instance let \`SdlHost::idle\` sleep longer, say up to
+10 ms or until the next frame falls due, once many idle polls in a row have found the display
+connection silent, and go back to 1 ms at the first input. Input still wakes it at once (it
+sleeps on the connection); only the program's count of polls per second would drop, which
+nothing in it depends on.")
+  fi
+  if [ "$countdown_cpu_missed" = 1 ]; then
+    notes+=("**CPU during the countdown** ($cpu_countdown%) is not the wait: \`delay(1000)\` sleeps in
+SDL_WaitEventTimeout with a handful of wake-ups a second (strace). It is the one frame a second:
+the host converts the whole 640×480 screen to ARGB and SDL presents it through its OpenGL
+renderer, which under Xvfb is Mesa's llvmpipe, rasterising in software on one thread per core
+(a perf profile of the countdown had about 80% of its samples in swrast_dri.so and
+llvmpipe's generated code, under 10% in the program). With a graphics card that rasterising
+is the card's work; here the only lever would be presenting less, e.g. uploading only the rows
+that changed (the framebuffer would have to keep track of them).")
+  fi
+  if awk "BEGIN { exit !($r_frame > 1.3) }"; then
+    notes+=("**Exec to the first frame** takes $(calc "$ours_frame - $min_frame" 0) ms longer than the
+minimal program's, and with a sound output that opens at once (SDL_AUDIODRIVER=dummy) only
+$(calc "$ours_dummy_frame - $min_frame" 0) ms ($r_dummy×): the difference is the sound output.
+\`SdlHost::open_display\` opens it (\`speaker()\`) after creating the window and before the first
+frame, and on a machine without a sound server SDL spends that long trying PulseAudio, then
+ALSA (seen with strace). Opening the speaker after the first frame has been presented (for
+instance at the first \`idle\` or \`wait_until\` that finds no frame pending, still long before the
+first tone, or on a thread of its own) takes it off the start-up path.")
+  fi
+  if awk "BEGIN { exit !($r_rss > 1.3) }"; then
+    notes+=("**Peak memory** is more than 1.3× the minimal program's. Most of both is the software
+OpenGL renderer that SDL picks under Xvfb (see the LLVM row): ours draws a streaming texture,
+for which llvmpipe compiles and keeps more code than for the minimal program's one clear.")
+  fi
+  # The stream's own share, where it is large enough to tell from the polling.
+  if awk "BEGIN { exit !($cpu_min_audio >= 0.5) }"; then
+    notes+=("**With a sound output running** the ball wait cost $cpu_ball_audio%; a sound stream like
+the speaker's costs $cpu_min_audio% on its own (the minimal program with the same stream open):
+the device is opened unpaused with buffers of 256 samples (about 5 ms), so SDL's audio thread
+wakes some 190 times a second even in silence, and on a desktop with sound every wait pays for
+it. Pausing the device (\`SDL_PauseAudioDevice(device, 1)\`, src/pc/host/sdl/speaker.cpp) once
+a tone's fade-out has played, and unpausing it at the next tone, would take it away.")
+  fi
+fi
+
+# --- the clock -----------------------------------------------------------------------------------
+
+if wants clock; then
+  echo "run.sh: waits on the real clock (about a minute)" >&2
+  "$bench_dir/clock_accuracy" 100 10 3 >"$work/clock.txt" 2>"$work/clock.log" ||
+    {
+      show_log "$work/clock.log"
+      fail "clock_accuracy failed"
+    }
+  out "## Waits on the real clock" ""
+  out "\`bench/clock_accuracy\`: pc::delay on the desktop host with its window open under Xvfb," \
+    "timed with std::chrono::steady_clock around each call; the baseline is a plain" \
+    "std::this_thread::sleep_for of the same length in the same run. Worst is the one farthest" \
+    "from the asked length." ""
+  out "| wait | asked | runs | median | worst | baseline median | baseline worst | median ÷ asked | target | met |" \
+    "|---|---|---|---|---|---|---|---|---|---|"
+  clock_missed=0
+  for ms in 30 900 1000; do
+    read -r _ _ n med worst < <(awk -v ms="$ms" '$1 == "delay" && $2 == ms' "$work/clock.txt")
+    read -r _ _ _ bmed bworst < <(awk -v ms="$ms" '$1 == "sleep_for" && $2 == ms' "$work/clock.txt")
+    m=$(meets "($med - $ms) <= 1 && ($med - $ms) >= -1 && ($worst - $ms) <= 1 && ($worst - $ms) >= -1")
+    [ "$m" = yes ] || clock_missed=1
+    out "| pc::delay($ms) | $ms ms | $n | $med ms | $worst ms | $bmed ms | $bworst ms | $(calc "$med / $ms" 5) | within 1 ms | $m |"
+  done
+  read -r _ _ n med worst < <(awk '$1 == "countdown"' "$work/clock.txt")
+  countdown_met=$(meets "($worst - 9000) <= 10 && ($worst - 9000) >= -10")
+  out "| the About screen, drawing and nine steps (vellmora::info) | 9000 ms | $n | $med ms | $worst ms | | | $(calc "$med / 9000" 5) | within 10 ms | $countdown_met |"
+  out ""
+  if [ "$clock_missed" = 1 ]; then
+    notes+=("**A pc::delay was off by more than 1 ms** at least once: see the worst column against
+the baseline's. Where the plain sleep_for overran as much, the machine's scheduling is the
+limit, not the host: on a busy virtual machine a sleeping thread is sometimes woken a
+millisecond or more late, and the host's last step before the deadline is itself a sleep
+(\`SdlHost::wait_until\` sleeps to within 0.07 ms and spins only that last bit).")
+  fi
+  if [ "$countdown_met" != yes ]; then
+    notes+=("**The countdown** drifted by more than 10 ms over its nine steps: each step's
+drawing and frame upload comes on top of its \`delay(1000)\`, as on the PC.")
+  fi
+fi
+
+# --- the end ---------------------------------------------------------------------------------------
+
+out "## What misses its target, and why" ""
+if [ ${#notes[@]} -eq 0 ]; then
+  out "Nothing: every target was met in this run."
+else
+  for n in "${notes[@]}"; do out "$n" ""; done
+fi
+
+if [ ${#sections[@]} -eq 4 ]; then
+  cp "$results" "$here/RESULTS.md"
+  echo "run.sh: written $here/RESULTS.md" >&2
+else
+  cat "$results"
+fi

@@ -1,0 +1,237 @@
+// Random sequences of the graphics library's calls with any argument values, on a VGA and on an
+// EGA. AddressSanitizer watches every write (the framebuffer is a std::vector); on top of that,
+// each call may change only the pixels it draws: a rectangle its outline, a circle its bounding
+// box, text in the current colour, a fill only non-border pixels and those in its pattern.
+//
+// Input: a set-up byte (bit 0 EGA instead of VGA; bits 1, 2, 3 leave out the driver, the fonts,
+// the first initgraph), then calls, each an opcode byte and its arguments.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/graphics/graphics.h"
+#include "pc/host/virtual/virtual_host.h"
+#include "pc/machine.h"
+#include "support.h"
+
+namespace {
+
+using pc::Adapter;
+
+// Bounds the work of one input: the dearest call, a fill, visits the whole screen.
+constexpr int max_calls = 40;
+constexpr std::size_t max_text = 48;
+
+int word(int v) {
+  return std::int16_t(v);
+}
+
+const pc::Framebuffer& screen() {
+  return pc::machine().graphics.screen;
+}
+
+// The screen before a call, compared with the screen after it.
+std::vector<std::uint8_t> before;
+
+// Every pixel the call changed must be one `allowed(x, y, old, now)` accepts.
+template <typename Allowed>
+FUZZ_UNWATCHED void check_changes(const char* call, Allowed allowed) {
+  const pc::Framebuffer& fb = screen();
+  FUZZ_CHECK(fb.pixels().size() == before.size(), "%s resized the screen", call);
+  const auto w = std::size_t(fb.width());
+  for (int y = 0; y < fb.height(); ++y) {
+    const std::uint8_t* now = fb.row(y);
+    const std::uint8_t* old = before.data() + std::size_t(y) * w;
+    if (std::memcmp(now, old, w) == 0) continue;
+    for (int x = 0; x < fb.width(); ++x) {
+      if (now[x] == old[x]) continue;
+      FUZZ_CHECK(now[x] <= 15, "%s left colour %d at (%d, %d)", call, now[x], x, y);
+      FUZZ_CHECK(allowed(x, y, old[x], now[x]), "%s changed (%d, %d) from %d to %d", call, x, y,
+                 old[x], now[x]);
+    }
+  }
+}
+
+void check_unchanged(const char* call) {
+  check_changes(call, [](int, int, int, int) { return false; });
+}
+
+void check_mode(Adapter adapter) {
+  const pc::Graphics& g = pc::machine().graphics;
+  const int w = screen().width(), h = screen().height();
+  FUZZ_CHECK(pc::getmaxx() == w - 1 && pc::getmaxy() == h - 1, "getmaxx/getmaxy %d, %d on %dx%d",
+             pc::getmaxx(), pc::getmaxy(), w, h);
+  if (!g.active) return;
+  FUZZ_CHECK(w == 640 && (h == 480 || h == 350), "a mode of %dx%d", w, h);
+  FUZZ_CHECK(adapter == Adapter::vga || h == 350, "an EGA in a %d-line mode", h);
+}
+
+bool known_result(int code) {
+  constexpr std::array<int, 11> codes = {0, -1, -2, -3, -4, -5, -8, -10, -11, -13, -14};
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+enum Call : std::uint8_t {
+  set_color,
+  draw_rectangle,
+  draw_circle,
+  set_fill_style,
+  flood_fill,
+  set_text_style,
+  out_text,
+  init_graph,
+  close_graph,
+  restore_crt_mode,
+  graph_result,
+  register_object,
+  call_count
+};
+
+void one_call(fuzz::Bytes& in, Adapter adapter) {
+  pc::Graphics& g = pc::machine().graphics;
+  before = screen().pixels();
+  switch (in.byte() % call_count) {
+    case set_color:
+      pc::setcolor(in.any_int());
+      check_unchanged("setcolor");
+      break;
+    case draw_rectangle: {
+      const int l = in.any_int(), t = in.any_int(), r = in.any_int(), b = in.any_int();
+      pc::rectangle(l, t, r, b);
+      const int x0 = std::min(word(l), word(r)), x1 = std::max(word(l), word(r));
+      const int y0 = std::min(word(t), word(b)), y1 = std::max(word(t), word(b));
+      check_changes("rectangle", [&](int x, int y, int, int now) {
+        const bool on_row = (y == y0 || y == y1) && x >= x0 && x <= x1;
+        const bool on_column = (x == x0 || x == x1) && y >= y0 && y <= y1;
+        return now == g.color && (on_row || on_column);
+      });
+      break;
+    }
+    case draw_circle: {
+      const int cx = in.any_int(), cy = in.any_int(), r = in.any_int();
+      pc::circle(cx, cy, r);
+      // No mode stretches a circle taller than wide.
+      check_changes("circle", [&](int x, int y, int, int now) {
+        return now == g.color && word(r) >= 0 && std::abs(x - word(cx)) <= word(r) &&
+               std::abs(y - word(cy)) <= word(r);
+      });
+      break;
+    }
+    case set_fill_style:
+      pc::setfillstyle(in.any_int(), in.any_int());
+      check_unchanged("setfillstyle");
+      break;
+    case flood_fill: {
+      const int sx = in.any_int(), sy = in.any_int(), border = in.any_int();
+      const int bc = word(border) & 15;
+      const bool paints =
+          screen().contains(word(sx), word(sy)) && screen().at(word(sx), word(sy)) != bc;
+      pc::floodfill(sx, sy, border);
+      const pc::raster::FillStyle fill = g.fill;
+      std::array<std::uint8_t, 8> rows;
+      for (int y = 0; y < 8; ++y) rows[std::size_t(y)] = pc::raster::pattern_row(fill.pattern, y);
+      check_changes("floodfill", [&](int x, int y, int old, int now) {
+        const bool set = (rows[std::size_t(y & 7)] << (x & 7)) & 0x80;
+        return paints && old != bc && now == (set ? fill.colour : 0);
+      });
+      break;
+    }
+    case set_text_style:
+      pc::settextstyle(in.any_int(), in.any_int(), in.any_int());
+      check_unchanged("settextstyle");
+      break;
+    case out_text: {
+      const int tx = in.any_int(), ty = in.any_int();
+      const std::string text = in.text(max_text);
+      pc::outtextxy(tx, ty, text.c_str());
+      // The bitmap font stays in its cells: 8 x size pixels a character, from the top left.
+      const std::int64_t cell = 8 * std::int64_t(g.text.size);
+      const auto length = std::int64_t(std::strlen(text.c_str()));
+      check_changes("outtextxy", [&](int x, int y, int, int now) {
+        if (now != g.color) return false;
+        if (g.text.font != 0) return true;
+        return y >= word(ty) && y < word(ty) + cell && x >= word(tx) &&
+               x < word(tx) + cell * length;
+      });
+      break;
+    }
+    case init_graph: {
+      // Autodetection, or any driver and mode.
+      std::int16_t driver = (in.byte() & 1) ? std::int16_t(in.u16()) : std::int16_t(0);
+      std::int16_t mode = std::int16_t(in.u16());
+      pc::initgraph(&driver, &mode, "");
+      if (g.active) {
+        const auto& pixels = screen().pixels();
+        FUZZ_CHECK(std::all_of(pixels.begin(), pixels.end(), [](int p) { return p == 0; }),
+                   "initgraph left a screen that is not black");
+      } else {
+        FUZZ_CHECK(driver < 0, "initgraph failed but gave driver %d", driver);
+      }
+      break;
+    }
+    case close_graph:
+      pc::closegraph();
+      FUZZ_CHECK(!g.active, "still in graphics after closegraph");
+      check_unchanged("closegraph");
+      break;
+    case restore_crt_mode:
+      pc::restorecrtmode();
+      FUZZ_CHECK(!g.active, "still in graphics after restorecrtmode");
+      check_unchanged("restorecrtmode");
+      break;
+    case graph_result: {
+      const int code = pc::graphresult();
+      FUZZ_CHECK(known_result(code), "graphresult %d", code);
+      FUZZ_CHECK(pc::graphresult() == 0, "graphresult not cleared by reading it");
+      const char* message = pc::grapherrormsg(in.any_int());
+      FUZZ_CHECK(message && *message, "an empty error message");
+      break;
+    }
+    case register_object:
+      switch (in.byte() % 4) {
+        case 0:
+          pc::registerfarbgidriver(pc::EGAVGA_driver_far);
+          break;
+        case 1:
+          pc::registerfarbgidriver(pc::CGA_driver_far);
+          break;
+        case 2:
+          pc::registerfarbgifont(pc::triplex_font_far);
+          break;
+        default:
+          pc::registerfarbgifont(pc::sansserif_font_far);
+          break;
+      }
+      check_unchanged("a registration");
+      break;
+  }
+  check_mode(adapter);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Bytes in(data, size);
+  const std::uint8_t setup = in.byte();
+  const Adapter adapter = setup & 1 ? Adapter::ega : Adapter::vga;
+  pc::virt::VirtualHost host(pc::virt::Options{adapter}, {});
+  pc::machine().attach(host);
+  if (!(setup & 2)) pc::registerfarbgidriver(pc::EGAVGA_driver_far);
+  if (!(setup & 4)) {
+    pc::registerfarbgifont(pc::triplex_font_far);
+    pc::registerfarbgifont(pc::sansserif_font_far);
+  }
+  if (!(setup & 8)) {
+    std::int16_t driver = 0, mode = 0;
+    pc::initgraph(&driver, &mode, "");
+  }
+  for (int i = 0; i < max_calls && !in.empty(); ++i) one_call(in, adapter);
+  pc::closegraph();
+  pc::machine().detach();
+  return 0;
+}
