@@ -1,0 +1,227 @@
+# Shared by the scripts in this folder, which source it: an X server of our own, the real
+# program started in it as a person's shell would start it, and the checks of how it ended.
+#
+# The sourcing script sets `me` (its name, for messages), `program` and `sound_tail` first, and
+# reads what the functions set. Everything started here is remembered by PID and ended by PID
+# on every way out; nothing is ever looked up by name.
+# shellcheck shell=bash disable=SC2034,SC2154
+
+title='Vellmora I'
+# SDL's file output writes the tone as the speaker makes it: mono 32-bit floats at this rate.
+sound_rate=48000
+
+failed=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-exits.XXXXXX")
+xvfb_pid=
+program_pid=
+declare -a extra_pids=()
+
+# Kills process $1 and its children (a program run under strace is the tracer's child).
+kill_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill -KILL "$child" 2>/dev/null; done
+  kill -KILL "$1" 2>/dev/null
+}
+
+cleanup() {
+  # Only the script itself, never a subshell or a child about to become another program.
+  [ "$BASHPID" = "$$" ] || return
+  [ -n "$program_pid" ] && kill_tree "$program_pid"
+  local pid
+  for pid in "${extra_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  if [ -n "$xvfb_pid" ]; then
+    kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  fi
+  if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "$me: logs kept in $work"
+  fi
+}
+trap cleanup EXIT
+trap 'failed=1; exit 1' INT TERM HUP
+# The speaker at its own volume, whatever the caller's: the recordings must hold the tones.
+unset VELLMORA_VOLUME
+
+fail() {
+  failed=1
+  echo "FAIL: $*"
+}
+
+# Exits 77 (skipped) unless every tool named is installed.
+need() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$me: skipped, $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+# Milliseconds from EPOCHREALTIME-style time $1 to $2, to 0.1 ms.
+ms_between() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'
+}
+
+# Whether $1 <= $2, as decimal numbers.
+at_most() {
+  awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'
+}
+
+# Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null)
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
+show_logs() {
+  local name=$1
+  echo "--- $name: standard output"
+  cat "$work/$name.out" 2>/dev/null
+  echo "--- $name: standard error"
+  cat "$work/$name.err" 2>/dev/null
+  echo "---"
+}
+
+# Starts an X server of our own on a display number it picks itself; sets DISPLAY.
+start_x() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+  xvfb_pid=$!
+  local _
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$work/display" ]; then
+    fail "Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
+  fi
+  DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  export DISPLAY
+}
+
+# Sets window to the program's visible window, once it has one that stays for 0.3 s: SDL shows
+# a first window and may replace it by another when it sets up OpenGL. Fails after $2 seconds,
+# or when the program ends first.
+find_window() {
+  local name=$1 limit=$2 rc candidate tries seen=0
+  window=
+  for ((tries = limit * 20; tries > 0; tries--)); do
+    candidate=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | tail -n 1)
+    if [ -n "$candidate" ] && [ "$candidate" = "$window" ]; then
+      ((++seen < 6)) || return 0
+    else
+      seen=0
+    fi
+    window=$candidate
+    if ! alive "$program_pid"; then
+      wait "$program_pid"
+      rc=$?
+      program_pid=
+      fail "$name: the program ended (status $rc) without showing a window named \"$title\""
+      show_logs "$name"
+      return 1
+    fi
+    sleep 0.05
+  done
+  fail "$name: no visible window named \"$title\" that stayed for 0.3 s within $limit s"
+  show_logs "$name"
+  return 1
+}
+
+# Starts the program on our display as an interactive shell would: every signal at its default
+# (a script's background job would otherwise ignore SIGINT), its sound recorded in NAME.raw.
+# Sets program_pid and window, or fails.
+start_program() {
+  local name=$1
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$name.raw" \
+    env --default-signal "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+  program_pid=$!
+  find_window "$name" 10
+}
+
+# Arms a watchdog for the program: if it has not ended $2 seconds from now, the watchdog notes
+# whether it was spinning or asleep, and kills it. Armed before the program is asked to end, so
+# that starting it takes nothing from the time measured.
+arm_watchdog() {
+  local name=$1 limit=$2
+  rm -f "$work/$name.overdue"
+  (
+    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    sleep "$limit" &
+    sleeper=$!
+    wait "$sleeper"
+    ticks=$(cpu_ticks "$program_pid")
+    sleep 0.5
+    ticks=$(($(cpu_ticks "$program_pid") - ticks))
+    if ((ticks > 10)); then what="spinning"; else what="asleep"; fi
+    echo "still running ${limit} s after it was asked to end, $what" \
+      "($ticks CPU ticks in the last 0.5 s)" >"$work/$name.overdue"
+    kill_tree "$program_pid"
+  ) &
+  watchdog_pid=$!
+  extra_pids+=("$watchdog_pid")
+}
+
+# Waits for the program to end, or for the watchdog to end it; reaps it and sets status, and
+# ended (the time just after the reaping, as EPOCHREALTIME). Fails if the watchdog had to act.
+await_exit() {
+  local name=$1
+  wait "$program_pid"
+  status=$?
+  ended=$EPOCHREALTIME
+  program_pid=
+  kill -TERM "$watchdog_pid" 2>/dev/null
+  wait "$watchdog_pid" 2>/dev/null
+  if [ -s "$work/$name.overdue" ]; then
+    fail "$name: $(cat "$work/$name.overdue")"
+    show_logs "$name"
+    return 1
+  fi
+}
+
+# User plus system time of process $1 so far, in clock ticks.
+cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
+}
+
+# Whether no window named like ours is left on the X server, allowing it a moment to notice a
+# client that went away.
+window_gone() {
+  local _
+  for _ in $(seq 50); do
+    xdotool search --name "^$title\$" >/dev/null 2>&1 || return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+# The colour at (x, y) of the window, as rrggbb.
+window_pixel() {
+  import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+}
+
+# The recording NAME.raw summed up: sets sound_length, sound_ms and silent_tail (all in ms).
+read_sound() {
+  local name=$1
+  if [ ! -f "$work/$name.raw" ]; then
+    fail "$name: no sound recording (SDL's disk output was not used)"
+    return 1
+  fi
+  read -r sound_length sound_ms silent_tail < <("$sound_tail" "$work/$name.raw" "$sound_rate")
+}
+
+# Fails unless the recording NAME.raw stays as it is: nothing sounds once the program is gone.
+recording_stopped() {
+  local name=$1 before after
+  before=$(stat -c %s "$work/$name.raw" 2>/dev/null)
+  sleep 0.2
+  after=$(stat -c %s "$work/$name.raw" 2>/dev/null)
+  [ "$before" = "$after" ] || fail "$name: the recording grew from $before to $after bytes after the end"
+}
