@@ -103,9 +103,14 @@ readable() {
     "$home"/.icons/* | /usr/share/icons/* | /usr/share/pixmaps/*)
       return 0
       ;;
-    # Mesa (SDL's OpenGL renderer): its driver options, and its shader cache (see writable).
+    # Mesa, should SDL fall back to its OpenGL renderer: its driver options, and its shader
+    # cache (see writable).
     /etc/drirc | "$home"/.drirc | /usr/share/drirc.d | /usr/share/drirc.d/* | "$cache" | \
       "$shader_cache" | "$shader_cache"/*)
+      return 0
+      ;;
+    # SDL asking whether it runs under Windows' Linux subsystem (it looks, finds nothing).
+    /proc/sys/fs/binfmt_misc/WSLInterop | /run/WSL)
       return 0
       ;;
     # The user database, where a library asks for the user's home folder.

@@ -143,12 +143,16 @@ bool SdlHost::create_window(Framebuffer& screen) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const int scale = sdl::whole_scale(usable.w, usable.h, w, h);
 
+  // Hidden until it can show the picture: a renderer may replace the first window it gets.
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
-                             h * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             h * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, w, h);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // A 640x480 picture scaled by whole pixels is a few milliseconds for the software renderer,
+  // and it loads no GPU driver, which would write its shader cache into the user's home.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;
   // Whole-pixel scaling whatever the window's size, the rest of it black.
   if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) return false;
@@ -160,6 +164,7 @@ bool SdlHost::create_window(Framebuffer& screen) {
   update_refresh_rate();
   reupload_ = true;
   display_fd_ = sdl::display_connection(window_);
+  SDL_ShowWindow(window_);
   return true;
 }
 
