@@ -107,7 +107,7 @@ TEST(StrokedText, CapitalsAndDescenders) {
       const Box b = box_of(drawn({c.font, c.size, capital, 100, 100}));
       EXPECT_EQ(b.top, c.cap_top) << capital;
       EXPECT_EQ(b.bottom, c.baseline - 1) << capital;  // they stand on the baseline row
-      EXPECT_EQ(b.left, 100) << capital;  // the strokes start at the pen
+      EXPECT_EQ(b.left, 100) << capital;               // the strokes start at the pen
     }
     for (const std::string_view descender : {"g", "p", "y"}) {
       EXPECT_EQ(box_of(drawn({c.font, c.size, descender, 100, 100})).bottom, c.descender_bottom)

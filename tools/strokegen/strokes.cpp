@@ -101,7 +101,8 @@ BuiltFont build_stroke_font(const std::vector<JhfGlyph>& entries, const Metrics&
   // The baseline is the row the letters stand on, so the bottom stroke of 'E' lies on the row
   // just above it: capitals fill cap_height rows, descenders the descender rows below them.
   const auto font_y = [&](int y) {
-    if (y <= base_line) return scale(y - base_line, metrics.cap_height - 1, base_line - cap_line) - 1;
+    if (y <= base_line)
+      return scale(y - base_line, metrics.cap_height - 1, base_line - cap_line) - 1;
     return scale(y - base_line, metrics.descender + 1, descender_line - base_line) - 1;
   };
 

@@ -33,8 +33,8 @@ struct BuiltFont {
 // space; any entries after '~' are left out).
 //
 // Vertically, the top of 'E' goes to -cap_height, its bottom to the row above the baseline (-1)
-// and the bottom of 'p' to +descender: points above the baseline scale by one factor, points below by another,
-// each rounded to the nearest unit, halves away from the baseline.
+// and the bottom of 'p' to +descender: points above the baseline scale by one factor, points below
+// by another, each rounded to the nearest unit, halves away from the baseline.
 //
 // Horizontally a Hershey unit stays one font unit, but the side bearings are dropped: a glyph's
 // strokes start at x = 0 and its advance is the width of its strokes plus the gap. A glyph

@@ -144,9 +144,9 @@ bool SdlHost::create_window(Framebuffer& screen) {
   const int scale = sdl::whole_scale(usable.w, usable.h, w, h);
 
   // Hidden until it can show the picture: a renderer may replace the first window it gets.
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
-                             h * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  window_ =
+      SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale, h * scale,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, w, h);
   // A 640x480 picture scaled by whole pixels is a few milliseconds for the software renderer,
