@@ -23,7 +23,18 @@ class Filler {
         h_(fb.height()),
         style_(style),
         blocked_(scratch.visited),
-        stack_(scratch.stack) {}
+        stack_(scratch.stack),
+        lines_(scratch.lines) {
+    // The eight rows of the pattern laid out across the whole width once, so that painting a
+    // run is one copy.
+    const auto colour = static_cast<std::uint8_t>(style_.colour & 15);
+    lines_.resize(std::size_t(8) * std::size_t(w_));
+    for (int r = 0; r < 8; ++r) {
+      const std::uint8_t bits = pattern_row(style_.pattern, r);
+      std::uint8_t* line = lines_.data() + std::size_t(r) * std::size_t(w_);
+      for (int x = 0; x < w_; ++x) line[x] = (bits << (x & 7)) & 0x80 ? colour : 0;
+    }
+  }
 
   void run(int x, int y) {
     const std::uint8_t* mask = row_mask(y);
@@ -75,17 +86,10 @@ class Filler {
   }
 
   void paint(int y, int left, int right) {
-    const std::uint8_t bits = pattern_row(style_.pattern, y);
-    const auto colour = static_cast<std::uint8_t>(style_.colour & 15);
-    // The colours of one 8-pixel cell of this row, laid down a cell at a time.
-    std::uint8_t cell[8];
-    for (int i = 0; i < 8; ++i) cell[i] = (bits << i) & 0x80 ? colour : 0;
-    std::uint8_t* px = fb_.row(y);
-    int x = left;
-    for (; x <= right && (x & 7); ++x) px[x] = cell[x & 7];
-    for (; x + 7 <= right; x += 8) std::memcpy(px + x, cell, 8);
-    for (; x <= right; ++x) px[x] = cell[x & 7];
-    std::memset(row_mask(y) + left, 1, std::size_t(right - left + 1));
+    const std::size_t n = std::size_t(right - left + 1);
+    const std::uint8_t* line = lines_.data() + std::size_t(y & 7) * std::size_t(w_);
+    std::memcpy(fb_.row(y) + left, line + left, n);
+    std::memset(row_mask(y) + left, 1, n);
   }
 
   void push(int y, int x1, int x2, int dy) {
@@ -107,21 +111,21 @@ class Filler {
   FillStyle style_;
   std::vector<std::uint8_t>& blocked_;
   std::vector<int>& stack_;
+  std::vector<std::uint8_t>& lines_;
 };
 
-// to[i] = from[i] == border, eight pixels at a time since this runs over the whole screen on
-// every fill. A byte b of x is zero exactly when bit 7 of ((b & 0x7f) + 0x7f) | b is clear, and
-// no lane carries into the next.
+// to[i] = from[i] == border, sixteen pixels at a time (the compilers' vector extension), since
+// this runs over the whole screen on every fill.
 void mark_border(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::uint8_t border) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = 0x7f7f7f7f7f7f7f7f;
-  const std::uint64_t spread = kOnes * border;
+  using Bytes = std::uint8_t __attribute__((vector_size(16)));
+  const Bytes spread = Bytes{} + border;
+  const Bytes one = Bytes{} + 1;
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t v;
-    std::memcpy(&v, from + i, 8);
-    const std::uint64_t x = v ^ spread;
-    const std::uint64_t equal = ((((x & kLow7) + kLow7) | x) >> 7 & kOnes) ^ kOnes;
-    std::memcpy(to + i, &equal, 8);
+  for (; i + 16 <= n; i += 16) {
+    Bytes v;
+    std::memcpy(&v, from + i, 16);
+    const Bytes equal = (Bytes)(v == spread) & one;
+    std::memcpy(to + i, &equal, 16);
   }
   for (; i < n; ++i) to[i] = from[i] == border;
 }

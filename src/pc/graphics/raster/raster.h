@@ -41,6 +41,7 @@ struct FillStyle {
 struct FloodScratch {
   std::vector<std::uint8_t> visited;
   std::vector<int> stack;
+  std::vector<std::uint8_t> lines;  // the fill's pattern rows across the screen's width
 };
 
 // Paints every pixel reachable from (x, y) by horizontal and vertical steps through pixels that
