@@ -14,7 +14,11 @@
 set -u
 
 program=${1:?usage: audio.sh PROGRAM TONE_ANALYSIS}
-analysis=${2:?usage: audio.sh PROGRAM TONE_ANALYSIS}
+analysis=${2:?usage: audio.sh PROGRAM TONE_ANALYSIS [sanitized]}
+# A sanitizer build runs its audio thread late now and then: a tone change can slip by a
+# further buffer there, so such builds get 10 ms where the real program gets 5.
+ms_tolerance=5
+[ "${3:-}" = sanitized ] && ms_tolerance=10
 title='Vellmora I'
 
 for tool in Xvfb xdotool mkfifo; do
@@ -151,7 +155,8 @@ if [ "$failed" -ne 0 ]; then
 fi
 
 # --- the tones ---
-if "$analysis" --times "$work/capture.times" "$work/capture.raw" 345:30 3500:900 \
+if "$analysis" --times "$work/capture.times" --ms-tolerance "$ms_tolerance" "$work/capture.raw" \
+  345:30 3500:900 \
   >"$work/tones" 2>"$work/analysis.err"; then
   cat "$work/analysis.err"
 else
