@@ -1,9 +1,12 @@
-/* Asks an X window to close as a window manager's close button does: a WM_DELETE_WINDOW
-   message, which the window's owner may act on as it likes (unlike destroying the window or
-   killing its client). Usage: close_request WINDOW_ID (decimal or 0x hex). */
+/* Asks an X window to close as a window manager's close button does (WM_DELETE_WINDOW), and
+   prints when the request left for the X server, as seconds since the epoch with microseconds
+   (the form of bash's EPOCHREALTIME), so that the caller can time the owner's reaction from the
+   moment it was asked rather than from this program's own start-up.
+   Usage: close_request WINDOW_ID (decimal or 0x hex). */
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -23,8 +26,14 @@ int main(int argc, char** argv) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
   event.xclient.data.l[1] = CurrentTime;
-  Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  /* Everything but the message itself is settled first, so that the time is that of the send. */
+  XSync(display, False);
+  struct timespec sent;
+  clock_gettime(CLOCK_REALTIME, &sent);
+  Status ok = XSendEvent(display, window, False, NoEventMask, &event);
   XSync(display, False);
   XCloseDisplay(display);
-  return sent ? 0 : 1;
+  if (!ok) return 1;
+  printf("%lld.%06ld\n", (long long)sent.tv_sec, sent.tv_nsec / 1000);
+  return 0;
 }

@@ -257,7 +257,7 @@ if start_program letterbox; then
   xdotool mousemove --window "$window" $((180 + 122)) $((110 + 166)) click 1
   # The high tone lasts 900 ms from the white ball on: close the window then.
   if await_pixel letterbox $((180 + 122)) $((110 + 266)) ffffff 30; then
-    "$close_request" "$window" || fail "letterbox: could not send the close request"
+    "$close_request" "$window" >/dev/null || fail "letterbox: could not send the close request"
     if await_exit letterbox 2; then
       [ "$status" -eq 0 ] || fail "letterbox: exit status $status, not 0"
     fi
@@ -269,7 +269,7 @@ fi
 
 # --- case 3: the window's close button ends the program at once ---
 if start_program close; then
-  "$close_request" "$window" || fail "close: could not send the close request"
+  "$close_request" "$window" >/dev/null || fail "close: could not send the close request"
   if await_exit close 5; then
     [ "$status" -eq 0 ] || {
       fail "close: exit status $status, not 0"
