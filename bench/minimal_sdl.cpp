@@ -1,5 +1,6 @@
 // The least a desktop program can do, to measure ours against: a 640x480 window like ours, one
-// white frame presented, then asleep in SDL_WaitEvent until the window is closed.
+// white frame presented, then asleep in SDL_WaitEvent until the window is closed. It draws the
+// way ours does, with SDL's software renderer straight into the window system's framebuffer.
 //
 //   minimal_sdl [--poll] [--audio]
 //     --poll   instead of sleeping in SDL_WaitEvent, look for events every millisecond: the
@@ -39,13 +40,14 @@ int main(int argc, char** argv) {
     }
   }
   SDL_SetMainReady();
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "minimal_sdl: %s\n", SDL_GetError());
     return 1;
   }
   SDL_Window* window = SDL_CreateWindow("Minimal SDL", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   if (!renderer) {
     std::fprintf(stderr, "minimal_sdl: %s\n", SDL_GetError());
     return 1;
@@ -56,12 +58,12 @@ int main(int argc, char** argv) {
 
   SDL_AudioDeviceID device = 0;
   if (audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    // What our speaker asks for: 48 kHz mono floats, buffers of about 5 ms.
+    // What our speaker asks for: 48 kHz mono floats, buffers of about 11 ms.
     SDL_AudioSpec want{};
     want.freq = 48000;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = 256;
+    want.samples = 512;
     want.callback = silence;
     SDL_AudioSpec have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);

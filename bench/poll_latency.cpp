@@ -1,9 +1,12 @@
 // How fast input reaches a busy poll on the desktop host, and what the poll costs meanwhile.
-// Run under a display (bench/run.sh starts Xvfb): a second thread pushes key presses
-// into SDL's queue at random moments while the main thread polls the keyboard and the mouse
-// the way the ball wait does.
+// Run under a display (bench/run.sh starts Xvfb): a second thread moves the pointer over the
+// window through a connection of its own to the X server, at random moments, while the main
+// thread polls the keyboard and the mouse the way the ball wait does. The input comes the way
+// a user's does, through the server, after the polls have long settled into their pauses.
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <sys/resource.h>
 
@@ -32,20 +35,27 @@ double cpu_seconds() {
          double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::atomic<Clock::rep> pushed_at{0};
+std::atomic<Clock::rep> moved_at{0};
 
-void push_key() {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  e.text.text[0] = 'k';
-  pushed_at = Clock::now().time_since_epoch().count();
-  SDL_PushEvent(&e);
+// The program's window as the X server knows it.
+Window program_window() {
+  for (Uint32 id = 1; id < 16; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w == nullptr) continue;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11)
+      return info.info.x11.window;
+  }
+  return 0;
 }
 
-void read_mouse() {
+// The pointer's position as the mouse driver reports it.
+std::pair<int, int> read_mouse() {
   pc::REGS in{}, out{};
   in.x.ax = 3;
   pc::int86(0x33, &in, &out);
+  return {out.x.cx, out.x.dx};
 }
 
 void program() {
@@ -72,27 +82,39 @@ void program() {
   }
   double idle_cpu = (cpu_seconds() - cpu0) / 3.0;
 
-  // Latency: keys pushed at random moments, seen by the poll.
+  // Latency: the pointer moved at random moments, between two places on the screen.
+  const Window window = program_window();
+  Display* display = XOpenDisplay(nullptr);
+  if (window == 0 || display == nullptr) {
+    std::fputs("poll_latency: no X11 window to move the pointer over\n", stderr);
+    return;
+  }
   constexpr int samples = 60;
   std::vector<double> latency_ms;
-  std::thread pusher([] {
+  std::thread pusher([display, window] {
     std::mt19937 random(42);
-    std::uniform_int_distribution<int> gap(20, 60);
+    std::uniform_int_distribution<int> gap(300, 600);  // past the polls' settling
     for (int n = 0; n < samples; ++n) {
       std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
-      push_key();
+      const int at = n % 2 == 0 ? 200 : 100;
+      moved_at = Clock::now().time_since_epoch().count();
+      XWarpPointer(display, None, window, 0, 0, 0, 0, at, at);
+      XFlush(display);
     }
   });
+  std::pair<int, int> last = read_mouse();
   while (int(latency_ms.size()) < samples) {
-    read_mouse();
-    if (pc::kbhit()) {
-      pc::getch();
+    const std::pair<int, int> now = read_mouse();
+    if (pc::kbhit()) pc::getch();
+    if (now != last) {
+      last = now;
       auto seen = Clock::now().time_since_epoch().count();
-      latency_ms.push_back(double(seen - pushed_at.load()) * 1e3 * Clock::period::num /
+      latency_ms.push_back(double(seen - moved_at.load()) * 1e3 * Clock::period::num /
                            Clock::period::den);
     }
   }
   pusher.join();
+  XCloseDisplay(display);
   std::sort(latency_ms.begin(), latency_ms.end());
   // `poll_cpu IDLE_% FLOOR_%` and `latency MEDIAN_MS P95_MS MAX_MS KEYS`, for bench/run.sh.
   std::printf("poll_cpu %.3f %.3f\n", idle_cpu * 100.0, floor_cpu * 100.0);

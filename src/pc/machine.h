@@ -19,7 +19,8 @@ class Machine {
 
   // One keyboard or mouse poll: charge its cost, show the screen if due, take in new input.
   void poll();
-  // A poll that found nothing waits here, for at most a millisecond or until input arrives.
+  // A poll that found nothing waits here, about a millisecond or until input arrives (longer
+  // once nothing has come for a while: the host's choice, input still ends it at once).
   void idle();
   // Blocks until `deadline_ms` on the host clock; input arriving meanwhile is kept.
   void wait_until(double deadline_ms);

@@ -16,7 +16,6 @@
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,15 +135,14 @@ TEST(Volume, FromTheEnvironment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? std::string("\"") + c.value + "\"" : "unset");
     ScopedEnv env("VELLMORA_VOLUME", c.value);
-    std::ostringstream warnings;
-    EXPECT_EQ(sdl::volume_from_environment(warnings), c.volume);
+    std::string w;
+    EXPECT_EQ(sdl::volume_from_environment(w), c.volume);
     if (c.warns) {
-      const std::string w = warnings.str();
       EXPECT_NE(w.find("VELLMORA_VOLUME"), std::string::npos) << w;
       EXPECT_EQ(std::count(w.begin(), w.end(), '\n'), 1) << w;
       EXPECT_EQ(w.back(), '\n');
     } else {
-      EXPECT_EQ(warnings.str(), "");
+      EXPECT_EQ(w, "");
     }
   }
 }

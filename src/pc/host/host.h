@@ -43,7 +43,8 @@ class Host {
   // frames that fall due meanwhile. Every wait of the program goes through here.
   virtual void wait_until(double deadline_ms, Input& input) = 0;
   // The pause of a poll that found nothing: sleeps for about `max_ms` (exactness does not
-  // matter here, cheapness does) or until input arrives.
+  // matter here, cheapness does) or until input arrives. A host may pause longer once no
+  // input has come for a while, as long as input arriving still ends the pause at once.
   virtual void idle(double max_ms, Input& input) { wait_until(now_ms() + max_ms, input); }
   // Calendar time in seconds.
   virtual std::int64_t calendar_time() = 0;

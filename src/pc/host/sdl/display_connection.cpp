@@ -18,4 +18,16 @@ int display_connection(SDL_Window* window) {
   return -1;
 }
 
+bool display_events_queued(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    return XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
+#else
+  (void)window;
+#endif
+  return false;
+}
+
 }  // namespace pc::sdl

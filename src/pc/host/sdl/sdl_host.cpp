@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <iostream>
 #include <thread>
 #include <utility>
 
@@ -37,6 +37,10 @@ constexpr double kSpin = 0.07;  // about what a short sleep overruns by
 
 constexpr double kPumpInterval = 0.25;
 constexpr double kQuietPumpInterval = 50.0;
+
+// A poll's pause: after this long with no input at all, at least kQuietPause.
+constexpr double kSettleMs = 250.0;
+constexpr double kQuietPause = 20.0;
 
 // A click, however short (a touchpad tap comes as press and release at once), shows its button
 // down for this long, so that a program polling the mouse in a loop sees it.
@@ -71,6 +75,10 @@ SdlHost::SdlHost() : epoch_(std::chrono::steady_clock::now()) {
   // no reason to switch off the desktop's compositing.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The software renderer draws straight into the window system's own framebuffer (shared
+  // memory on X11) rather than through an OpenGL texture: a 640x480 picture needs no GPU, and
+  // an OpenGL driver would cost tens of MiB, and without a graphics card a rasteriser's threads.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kTitle);
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
@@ -127,11 +135,12 @@ bool SdlHost::open_display(Framebuffer& screen) {
     return false;
   }
   screen_ = &screen;
-  // The sound output takes a moment to open: better now than at the first tone.
-  speaker();
   SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
   draw();
+  // The sound output takes a moment to open: better now, with the window up, than at the
+  // first tone.
+  speaker();
   return true;
 }
 
@@ -405,14 +414,16 @@ void SdlHost::save_screenshot() {
   if (!screen_) return;
   const std::optional<std::filesystem::path> folder = sdl::pictures_folder();
   if (!folder) {
-    std::cerr << "vellmora: no screenshot: HOME is not set, so there is no pictures folder\n";
+    std::fputs("vellmora: no screenshot: HOME is not set, so there is no pictures folder\n",
+               stderr);
     return;
   }
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   const sdl::SavedScreenshot saved = sdl::save_screenshot(*screen_, *folder, local);
-  if (saved.path.empty()) std::cerr << "vellmora: no screenshot: " << saved.error << "\n";
+  if (saved.path.empty())
+    std::fprintf(stderr, "vellmora: no screenshot: %s\n", saved.error.c_str());
 }
 
 [[noreturn]] void SdlHost::end_program() {
@@ -475,20 +486,31 @@ void SdlHost::wait_until(double deadline_ms, Input& input) {
 }
 
 // A poll's pause needs no exact end, so it is one blocking wait that input cuts short: no spin.
+// Once nothing has come for a while, the pauses grow longer: input still ends them at once,
+// and a program polling in a loop then wakes the processor far less often.
 void SdlHost::idle(double max_ms, Input& input) {
+  const double now = now_ms();
+  if (input.arrivals != idle_arrivals_) {
+    idle_arrivals_ = input.arrivals;
+    quiet_since_ms_ = now;
+  }
+  const double pause = now - quiet_since_ms_ >= kSettleMs ? std::max(max_ms, kQuietPause) : max_ms;
   if (!window_) {
-    wait_on_terminal(now_ms() + max_ms, input);
+    wait_on_terminal(now + pause, input);
     return;
   }
   present();
-  int sleep = std::max(1, int(std::lround(max_ms)));
+  int sleep = std::max(1, int(std::lround(pause)));
   if (frame_pending())
     sleep = std::min(sleep, std::max(0, int(std::ceil(next_frame_ms_ - now_ms()))));
+  if (buttons_held_ != 0)
+    sleep = std::min(sleep, std::max(0, int(std::ceil(held_until_ms_ - now_ms()))));
   if (display_fd_ >= 0) {
     // Sleeping on the display connection itself: any input wakes it, nothing spins, and when
-    // nothing came there is nothing to ask the desktop for.
+    // nothing came there is nothing to ask the desktop for. Events already taken in from the
+    // connection (while drawing, say) are asked for at once.
     pollfd p{display_fd_, POLLIN, 0};
-    if (::poll(&p, 1, sleep) > 0) {
+    if (sdl::display_events_queued(window_) || ::poll(&p, 1, sleep) > 0) {
       display_quiet_ = false;
       last_pump_ms_ = -kPumpInterval;
       pump(input);
@@ -527,7 +549,9 @@ sdl::Speaker* SdlHost::speaker() {
   if (!audio_tried_) {
     audio_tried_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      const int volume = sdl::volume_from_environment(std::cerr);
+      std::string warning;
+      const int volume = sdl::volume_from_environment(warning);
+      std::fputs(warning.c_str(), stderr);
       speaker_ = std::make_unique<sdl::Speaker>(sdl::volume_amplitude(volume));
       if (!speaker_->audible()) {
         speaker_.reset();

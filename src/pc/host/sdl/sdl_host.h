@@ -97,9 +97,11 @@ class SdlHost final : public Host {
   std::uint16_t key_mod_ = 0;  // modifiers held, as of the last key event
   bool host_key_ = false;      // the last key pressed was the host's: what it typed is not text
   double last_pump_ms_ = -1e9;
-  bool display_quiet_ = false;  // the last idle pause saw nothing on the display connection
-  unsigned buttons_down_ = 0;   // as the desktop has them
-  unsigned buttons_held_ = 0;   // pressed lately: shown down a while, even if already let go
+  bool display_quiet_ = false;       // the last idle pause saw nothing on the display connection
+  std::uint64_t idle_arrivals_ = 0;  // input deliveries as of the last idle pause
+  double quiet_since_ms_ = 0.0;      // when that count last changed
+  unsigned buttons_down_ = 0;        // as the desktop has them
+  unsigned buttons_held_ = 0;        // pressed lately: shown down a while, even if already let go
   double held_until_ms_ = 0.0;
 
   double frame_interval_ms_ = 1000.0 / 60.0;

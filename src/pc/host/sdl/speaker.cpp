@@ -3,15 +3,26 @@
 #include <SDL_audio.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace pc::sdl {
 
 namespace {
 
 constexpr int kRate = 48000;
-// About 5 ms at 48 kHz: a tone starts and stops within a buffer or two.
-constexpr Uint16 kBufferSamples = 256;
+// About 11 ms at 48 kHz: the sound output wakes some 90 times a second, even in silence.
+// The tones keep their timing to the sample all the same (see ToneTimeline).
+constexpr Uint16 kBufferSamples = 512;
+// How long closing waits at most for a tone's fade-out to reach the output.
+constexpr auto kFadeOutWait = std::chrono::milliseconds(150);
+
+double now_ms() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
@@ -51,16 +62,27 @@ Speaker::Speaker(float amplitude) {
 
 Speaker::~Speaker() {
   stop();
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ == 0) return;
+  // Closed at once, the output would end on the last buffer made, in the middle of the tone.
+  const auto give_up = std::chrono::steady_clock::now() + kFadeOutWait;
+  while (!timeline_.silent() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  SDL_CloseAudioDevice(device_);
+}
+
+void Speaker::start(int hz) {
+  hz = hz > 0 ? hz : 0;
+  if (hz == hz_) return;
+  hz_ = hz;
+  timeline_.change(now_ms(), hz);
 }
 
 void Speaker::fill(void* self, std::uint8_t* stream, int bytes) {
   auto* speaker = static_cast<Speaker*>(self);
   // Muting is a stop as far as the sound goes: it fades out in a millisecond, without a click.
-  const int hz = speaker->muted_.load(std::memory_order_relaxed)
-                     ? 0
-                     : speaker->hz_.load(std::memory_order_relaxed);
-  speaker->tone_->render(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)), hz);
+  speaker->timeline_.render(*speaker->tone_, reinterpret_cast<float*>(stream),
+                            bytes / int(sizeof(float)), speaker->tone_->rate(), now_ms(),
+                            speaker->muted_.load(std::memory_order_relaxed));
 }
 
 }  // namespace pc::sdl

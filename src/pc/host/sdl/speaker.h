@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pc/host/sdl/tone.h"
+#include "pc/host/sdl/tone_timeline.h"
 
 namespace pc::sdl {
 
@@ -15,14 +16,16 @@ class Speaker {
   // Opens the default output device (the audio subsystem must be up); silent if that fails.
   // `amplitude` is the square wave's level, 0..1 of full scale.
   explicit Speaker(float amplitude);
+  // Lets a tone still sounding fade out into the output before closing it.
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
   bool audible() const { return device_ != 0; }
-  // Both return at once; the sound follows within one output buffer (a few milliseconds).
-  void start(int hz) { hz_.store(hz > 0 ? hz : 0, std::memory_order_relaxed); }
-  void stop() { hz_.store(0, std::memory_order_relaxed); }
+  // Both return at once; the sound follows one output buffer later (some 20 ms), to the sample
+  // as the program timed it.
+  void start(int hz);
+  void stop() { start(0); }
   // Muted, the output is silent within a buffer; the tones go on unheard, to the same timing.
   void set_muted(bool muted) { muted_.store(muted, std::memory_order_relaxed); }
 
@@ -30,7 +33,8 @@ class Speaker {
   static void fill(void* self, std::uint8_t* stream, int bytes);
 
   std::uint32_t device_ = 0;
-  std::atomic<int> hz_{0};
+  int hz_ = 0;  // as the program last set it
+  ToneTimeline timeline_;
   std::atomic<bool> muted_{false};
   std::unique_ptr<SquareTone> tone_;  // used by the audio thread only, once the device runs
 };

@@ -15,6 +15,10 @@ class SquareTone {
   // the Nyquist frequency) is silence. A new frequency takes over at once, in phase.
   void render(float* out, int count, int hz);
 
+  int rate() const { return rate_; }
+  // True when the last sample written was silence: no tone, or its fade-out played to the end.
+  bool silent() const { return gain_ == 0.0f; }
+
  private:
   void retune(int hz);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <ostream>
+#include <string>
 
 namespace pc::sdl {
 
@@ -22,12 +22,12 @@ std::optional<int> parse_volume(std::string_view text) {
   return volume;
 }
 
-int volume_from_environment(std::ostream& warnings) {
+int volume_from_environment(std::string& warning) {
   const char* text = std::getenv("VELLMORA_VOLUME");
   if (text == nullptr || *text == '\0') return kDefaultVolume;
   if (const std::optional<int> volume = parse_volume(text)) return *volume;
-  warnings << "vellmora: VELLMORA_VOLUME=\"" << text << "\" is not a volume from 0 to 100; using "
-           << kDefaultVolume << "\n";
+  warning = "vellmora: VELLMORA_VOLUME=\"" + std::string(text) +
+            "\" is not a volume from 0 to 100; using " + std::to_string(kDefaultVolume) + "\n";
   return kDefaultVolume;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pc::sdl {
@@ -13,9 +13,9 @@ inline constexpr int kDefaultVolume = 25;
 // The volume written as a whole number 0..100; nothing for any other text.
 std::optional<int> parse_volume(std::string_view text);
 
-// VELLMORA_VOLUME's volume; the default when it is unset or empty, and, with one line on
-// `warnings`, when it is no volume.
-int volume_from_environment(std::ostream& warnings);
+// VELLMORA_VOLUME's volume; the default when it is unset or empty, and, with one line for the
+// user in `warning`, when it is no volume.
+int volume_from_environment(std::string& warning);
 
 // The square wave's amplitude at a volume: by its square, so that the steps sound about even
 // (half the volume, a quarter of the amplitude, sounds about half as loud); 100 is a
