@@ -50,5 +50,28 @@ bench: build
 package: build
 	@cmake --build --preset $(PRESET) --target package
 
+# The web page, in build/web/site: the same program on the browser host, compiled by Debian's
+# emscripten (the font generators come from the native build). Debian's emscripten finds its
+# JavaScript modules through NODE_PATH when the machine's Node.js is not Debian's own.
+WEB_DIR = build/web
+WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+.PHONY: web test-web serve-web
+web: configure
+	@scripts/install-deps web
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target vellmora-fontgen vellmora-strokegen
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DVELLMORA_HOST_TOOLS=$(CURDIR)/build/$(PRESET) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+
+# The page in a real browser (headless Chromium driven by Playwright).
+test-web: web
+	@tests/web/run.sh $(WEB_DIR)/site
+
+# The page on http://127.0.0.1:8080/ until Ctrl+C.
+WEB_PORT ?= 8080
+serve-web: web
+	@echo "Vellmora I on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops it)"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_DIR)/site $(WEB_PORT)
+
 clean:
 	rm -rf build

@@ -9,7 +9,11 @@ inline constexpr char contact_address[] = "vellmora.team@example.org";
 
 // The About screen's note on how this build was made, and the developers' credits, each with
 // the indent it is shown with.
+#ifdef __EMSCRIPTEN__
+inline constexpr char build_note[] = "   Ported to C++20 for the web";
+#else
 inline constexpr char build_note[] = "       Ported to C++20 with SDL2";
+#endif
 inline constexpr char credit_name[] = "   Vellmora Team";
 inline constexpr char credit_city[] = "     Porto";
 inline constexpr char credit_country[] = "       Portugal";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/host/sdl/layout.h"
+#include "pc/host/layout.h"
 
 namespace pc::sdl {
 namespace {

@@ -16,7 +16,7 @@
 #include "pc/graphics/palette.h"
 #include "pc/host/sdl/display_connection.h"
 #include "pc/host/sdl/keymap.h"
-#include "pc/host/sdl/layout.h"
+#include "pc/host/layout.h"
 #include "pc/host/sdl/screenshot.h"
 #include "pc/host/sdl/speaker.h"
 #include "pc/host/sdl/volume.h"
@@ -150,7 +150,7 @@ bool SdlHost::create_window(Framebuffer& screen) {
   if (w <= 0 || h <= 0) return false;
   SDL_Rect usable{0, 0, w, h};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const int scale = sdl::whole_scale(usable.w, usable.h, w, h);
+  const int scale = whole_scale(usable.w, usable.h, w, h);
 
   // Hidden until it can show the picture: a renderer may replace the first window it gets.
   window_ =
@@ -385,8 +385,8 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
 
 void SdlHost::move_pointer(int x, int y, Input& input) {
   if (!screen_) return;
-  x = sdl::clamp_to_screen(x, screen_->width());
-  y = sdl::clamp_to_screen(y, screen_->height());
+  x = clamp_to_screen(x, screen_->width());
+  y = clamp_to_screen(y, screen_->height());
   if (x == input.mouse.x && y == input.mouse.y) return;
   input.mouse.x = x;
   input.mouse.y = y;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pc::sdl {
+namespace pc {
 
 // The largest whole factor by which a w x h picture fits into avail_w x avail_h; at least 1,
 // so that a desktop smaller than the picture still gets it unscaled.
@@ -17,4 +17,4 @@ inline int clamp_to_screen(int v, int size) {
   return std::clamp(v, 0, std::max(size - 1, 0));
 }
 
-}  // namespace pc::sdl
+}  // namespace pc

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// What the page does for the browser host (browser_host.js, linked in as a JavaScript library).
+extern "C" {
+// The canvas takes the screen's size; the page shows it running.
+void vellmora_page_open(int width, int height);
+// Shows the screen: one colour index per pixel, and the 16 colours as RGBA words.
+void vellmora_page_present(const std::uint8_t* pixels, int width, int height,
+                           const std::uint32_t* palette);
+void vellmora_page_cursor(int visible);
+// Gives the browser its event loop back for up to `ms`, or until vellmora_page_wake().
+void vellmora_page_wait(double ms);
+// Ends a wait early (input has arrived); called from the page's event handlers.
+void vellmora_page_wake();
+// The speaker: a square wave at `hz`, or silence for 0.
+void vellmora_page_tone(int hz);
+void vellmora_page_fullscreen();
+// The program has ended: the page says so and offers to start again.
+void vellmora_page_ended(int status);
+}
