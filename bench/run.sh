@@ -108,11 +108,6 @@ cpu_percent() {
 }
 
 peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status; }
-# What of process $1's resident memory is Mesa's LLVM, the software renderer's compiler, in kB.
-llvm_rss_kb() {
-  awk '/^[0-9a-f]+-[0-9a-f]+ / { llvm = $6 ~ /libLLVM/ } /^Rss:/ && llvm { kb += $2 }
-    END { print kb + 0 }' /proc/"$1"/smaps
-}
 
 results=$work/results.md
 out() { printf '%s\n' "$@" >>"$results"; }
@@ -315,7 +310,6 @@ if wants desktop; then
   # Just before the end: the countdown lasts 9 s from the About screen on.
   sleep "$(calc "8.6 - ($EPOCHREALTIME - $x_at)" 2)"
   rss_ours=$(peak_rss_kb "$session")
-  llvm_ours=$(llvm_rss_kb "$session")
   [ -n "$rss_ours" ] || fail "session: the program ended before 9 s of countdown"
   for _ in $(seq 50); do
     kill -0 "$session" 2>/dev/null || break
@@ -336,7 +330,6 @@ if wants desktop; then
   sleep 1
   cpu_min=$(cpu_percent "$pid" "$measure_s") || fail "minimal_sdl ended"
   rss_min=$(peak_rss_kb "$pid")
-  llvm_min=$(llvm_rss_kb "$pid")
   stop "$pid"
   start_watched minimal-poll 'Minimal SDL' "$bench_dir/minimal_sdl" --poll
   sleep 1
@@ -374,7 +367,8 @@ if wants desktop; then
   out "## The desktop program" ""
   out "The real program (\`vellmora\`) in a real window under Xvfb, against \`bench/minimal_sdl\`, built" \
     "beside it: a window of the same size, one white frame presented, then asleep in" \
-    "SDL_WaitEvent. CPU is the process's user and system time (/proc/PID/stat) over wall time," \
+    "SDL_WaitEvent. Both draw with SDL's software renderer into the X server's shared memory" \
+    "(SDL's default would be OpenGL, under Xvfb Mesa's software rasteriser). CPU is the process's user and system time (/proc/PID/stat) over wall time," \
     "${measure_s} s each, in % of one core." ""
   out "| while | ours | minimal program asleep | minimal program polling every 1 ms | ours ÷ polling loop | target | met |" \
     "|---|---|---|---|---|---|---|"
@@ -400,7 +394,6 @@ if wants desktop; then
   r_dummy=$(calc "$ours_dummy_frame / $min_frame" 2)
   out "| the same, ours with SDL_AUDIODRIVER=dummy (a sound output that opens at once) | $(calc "$ours_dummy_frame" 0) ms | $(calc "$min_frame" 0) ms | $r_dummy | | |"
   out "| peak resident memory (VmHWM: ours just before the end of a whole session) | $(calc "$rss_ours / 1024" 1) MiB | $(calc "$rss_min / 1024" 1) MiB | $r_rss | ≤ 1.3 | $(meets "$r_rss <= 1.3") |"
-  out "| of it, resident now in Mesa's LLVM (the software OpenGL renderer's compiler, Xvfb has no graphics card) | $(calc "$llvm_ours / 1024" 1) MiB | $(calc "$llvm_min / 1024" 1) MiB | $(calc "$llvm_ours / ($llvm_min > 0 ? $llvm_min : 1)" 2) | | |"
   out ""
   out "The first frame is on the screen when the X server shows white at (600, 400) of the window" \
     "(\`bench/first_frame\` polls it every millisecond; both programs are watched the same way)." \
@@ -413,50 +406,45 @@ if wants desktop; then
   if [ "$poll_missed" = 1 ]; then
     notes+=("**CPU while the ball or the bar waits** ($cpu_ball% and $cpu_bar%) is the price of the
 program's busy polling: the ball wait and the choice bar call \`kbhit\` and the mouse in a tight
-loop, and the desktop host answers every poll that found nothing with one sleep of at most 1 ms
-on the X connection (\`Machine::idle\` asks \`SdlHost::idle\` for 1 ms). That is a thousand
-wake-ups a second, and on this virtual machine a loop of 1 ms sleeps alone costs $cpu_min_poll%
-(the minimal program polling) or $( [ -n "${poll_floor:-}" ] && echo "$poll_floor%" || echo "about as much") (a bare loop, see the polls above); what the host
-adds on top is the column \"ours ÷ polling loop\". Under 1% needs fewer wake-ups, in the host
-(src/pc/host/sdl/sdl_host.cpp): for instance let \`SdlHost::idle\` sleep longer, say up to
-10 ms or until the next frame falls due, once many idle polls in a row have found the display
-connection silent, and go back to 1 ms at the first input. Input still wakes it at once (it
-sleeps on the connection); only the program's count of polls per second would drop, which
-nothing in it depends on.")
+loop, and the desktop host answers every poll that found nothing with one sleep on the X
+connection (\`SdlHost::idle\`, src/pc/host/sdl/sdl_host.cpp): 1 ms for the first 250 ms after
+any input, 20 ms from then on. On this virtual machine a loop of 1 ms sleeps alone costs
+$cpu_min_poll%; what remains here is fifty to a hundred wake-ups a second and the quiet pumps
+of SDL's event queue every 50 ms. Longer pauses would cost nothing in latency (input ends
+them at once).")
   fi
   if [ "$countdown_cpu_missed" = 1 ]; then
     notes+=("**CPU during the countdown** ($cpu_countdown%) is not the wait: \`delay(1000)\` sleeps in
-SDL_WaitEventTimeout with a handful of wake-ups a second (strace). It is the one frame a second:
-the host converts the whole 640×480 screen to ARGB and SDL presents it through its OpenGL
-renderer, which under Xvfb is Mesa's llvmpipe, rasterising in software on one thread per core
-(a perf profile of the countdown had about 80% of its samples in swrast_dri.so and
-llvmpipe's generated code, under 10% in the program). With a graphics card that rasterising
-is the card's work; here the only lever would be presenting less, e.g. uploading only the rows
-that changed (the framebuffer would have to keep track of them).")
+SDL_WaitEventTimeout with a handful of wake-ups a second. It is the one frame a second: the
+host converts the whole 640×480 screen to ARGB and SDL's software renderer copies it into the
+X server's shared memory. Uploading only the rows that changed would cut that (the
+framebuffer would have to keep track of them).")
   fi
   if awk "BEGIN { exit !($r_frame > 1.3) }"; then
     notes+=("**Exec to the first frame** takes $(calc "$ours_frame - $min_frame" 0) ms longer than the
-minimal program's, and with a sound output that opens at once (SDL_AUDIODRIVER=dummy) only
-$(calc "$ours_dummy_frame - $min_frame" 0) ms ($r_dummy×): the difference is the sound output.
-\`SdlHost::open_display\` opens it (\`speaker()\`) after creating the window and before the first
-frame, and on a machine without a sound server SDL spends that long trying PulseAudio, then
-ALSA (seen with strace). Opening the speaker after the first frame has been presented (for
-instance at the first \`idle\` or \`wait_until\` that finds no frame pending, still long before the
-first tone, or on a thread of its own) takes it off the start-up path.")
+minimal program's ($r_frame×; with SDL_AUDIODRIVER=dummy $r_dummy×). Ours brings up its screen
+through initgraph, draws the try screen with its chart and presents it; the sound output is
+opened only after that first frame (\`SdlHost::open_display\`).")
   fi
   if awk "BEGIN { exit !($r_rss > 1.3) }"; then
-    notes+=("**Peak memory** is more than 1.3× the minimal program's. Most of both is the software
-OpenGL renderer that SDL picks under Xvfb (see the LLVM row): ours draws a streaming texture,
-for which llvmpipe compiles and keeps more code than for the minimal program's one clear.")
+    notes+=("**Peak memory** is $(calc "($rss_ours - $rss_min) / 1024" 1) MiB more than the minimal
+program's ($r_rss×). Ours keeps what the minimal one has no need of: the 640×480 screen
+(300 KiB), a streaming texture of it in ARGB for the renderer (1.2 MiB), the flood fill's
+scratch, the fonts, the C++ runtime's pages and the sound output's libraries, which it opens
+(ALSA's configuration alone is several hundred KiB). Both draw the same way, with SDL's
+software renderer into the X server's shared memory; a program taking SDL's default renderer,
+OpenGL, would hold tens of MiB more (Mesa's LLVM under Xvfb).")
   fi
   # The stream's own share, where it is large enough to tell from the polling.
-  if awk "BEGIN { exit !($cpu_min_audio >= 0.5) }"; then
+  if awk "BEGIN { exit !($cpu_ball_audio >= 1) }"; then
     notes+=("**With a sound output running** the ball wait cost $cpu_ball_audio%; a sound stream like
-the speaker's costs $cpu_min_audio% on its own (the minimal program with the same stream open):
-the device is opened unpaused with buffers of 256 samples (about 5 ms), so SDL's audio thread
-wakes some 190 times a second even in silence, and on a desktop with sound every wait pays for
-it. Pausing the device (\`SDL_PauseAudioDevice(device, 1)\`, src/pc/host/sdl/speaker.cpp) once
-a tone's fade-out has played, and unpausing it at the next tone, would take it away.")
+the speaker's costs $cpu_min_audio% on its own (the minimal program with the same stream open).
+The speaker's buffers are 512 samples (about 11 ms; the tones are placed in them to the
+sample, so their length does not matter for timing): SDL's audio thread wakes some 90 times a
+second even in silence, and SDL2 keeps a paused device's thread running too. Longer buffers
+make closing the program wait longer for a tone's fade-out (1024 samples doubled it to
+70-90 ms); closing the device after a long silence and opening it again at the next tone
+would take the cost away, at the price of the opening time before that tone.")
   fi
 fi
 
