@@ -39,9 +39,13 @@ struct FillStyle {
 
 // Reusable work memory of the flood fill, so that a fill allocates nothing once warmed up.
 struct FloodScratch {
-  std::vector<std::uint8_t> visited;
-  std::vector<int> stack;
-  std::vector<std::uint8_t> lines;  // the fill's pattern rows across the screen's width
+  // A bit a pixel for what the fill has painted, in whole words a row; all clear between fills.
+  std::vector<std::uint64_t> painted;
+  // Runs still to be looked at: row y over [x1, x2], reached from row y - dy.
+  struct Run {
+    int y, x1, x2, dy;
+  };
+  std::vector<Run> stack;
 };
 
 // Paints every pixel reachable from (x, y) by horizontal and vertical steps through pixels that
