@@ -10,6 +10,7 @@
 namespace pc::raster {
 namespace {
 
+using testing::first_difference;
 using testing::rows_of;
 
 constexpr std::uint8_t kOutline = 9;
@@ -33,18 +34,6 @@ void textbook_circle(Framebuffer& fb, int cx, int cy, int r) {
     }
     ++x;
   }
-}
-
-std::string first_difference(const Framebuffer& got, const Framebuffer& want) {
-  for (int y = 0; y < got.height(); ++y) {
-    for (int x = 0; x < got.width(); ++x) {
-      if (got.at(x, y) != want.at(x, y)) {
-        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
-               std::to_string(got.at(x, y)) + ", want " + std::to_string(want.at(x, y));
-      }
-    }
-  }
-  return "";
 }
 
 TEST(Circle, IsTheClassicMidpointCircle) {

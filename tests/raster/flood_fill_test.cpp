@@ -13,6 +13,7 @@
 namespace pc::raster {
 namespace {
 
+using testing::first_difference;
 using testing::rows_of;
 using testing::screen_from_rows;
 
@@ -196,19 +197,6 @@ Framebuffer plain_fill(const Framebuffer& before, int x, int y, std::uint8_t bor
     todo.insert(todo.end(), {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}});
   }
   return after;
-}
-
-std::string first_difference(const Framebuffer& got, const Framebuffer& want) {
-  if (got.pixels() == want.pixels()) return "";
-  for (int y = 0; y < got.height(); ++y) {
-    for (int x = 0; x < got.width(); ++x) {
-      if (got.at(x, y) != want.at(x, y)) {
-        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
-               std::to_string(got.at(x, y)) + ", want " + std::to_string(want.at(x, y));
-      }
-    }
-  }
-  return "";
 }
 
 // Screens wider than the blocks the fill looks at and paints at once, with walls of the border

@@ -34,4 +34,18 @@ inline std::vector<std::string> rows_of(const Framebuffer& fb) {
   return rows;
 }
 
+// Where two screens of the same size first differ, for a failure message; "" if nowhere.
+inline std::string first_difference(const Framebuffer& got, const Framebuffer& want) {
+  if (got.pixels() == want.pixels()) return "";
+  for (int y = 0; y < got.height(); ++y) {
+    for (int x = 0; x < got.width(); ++x) {
+      if (got.at(x, y) != want.at(x, y)) {
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+               std::to_string(got.at(x, y)) + ", want " + std::to_string(want.at(x, y));
+      }
+    }
+  }
+  return "";
+}
+
 }  // namespace pc::raster::testing
