@@ -37,6 +37,19 @@ double cpu_seconds() {
 
 std::atomic<Clock::rep> moved_at{0};
 
+double ms_since_move() {
+  return double(Clock::now().time_since_epoch().count() - moved_at.load()) * 1e3 *
+         Clock::period::num / Clock::period::den;
+}
+
+// Median, 95th percentile and worst of `v`, sorted in place.
+void print_spread(const char* name, std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) v.push_back(-1.0);
+  std::printf("%s %.3f %.3f %.3f %d\n", name, v[v.size() / 2], v[v.size() * 95 / 100], v.back(),
+              int(v.size()));
+}
+
 // The program's window as the X server knows it.
 Window program_window() {
   for (Uint32 id = 1; id < 16; ++id) {
@@ -90,8 +103,9 @@ void program() {
     return;
   }
   constexpr int samples = 60;
-  std::vector<double> latency_ms;
-  std::thread pusher([display, window] {
+  std::vector<double> latency_ms, round_trip_ms;
+  // The baseline: the X server's round trip for the move itself (the request, and its reply).
+  std::thread pusher([display, window, &round_trip_ms] {
     std::mt19937 random(42);
     std::uniform_int_distribution<int> gap(300, 600);  // past the polls' settling
     for (int n = 0; n < samples; ++n) {
@@ -99,7 +113,8 @@ void program() {
       const int at = n % 2 == 0 ? 200 : 100;
       moved_at = Clock::now().time_since_epoch().count();
       XWarpPointer(display, None, window, 0, 0, 0, 0, at, at);
-      XFlush(display);
+      XSync(display, False);
+      round_trip_ms.push_back(ms_since_move());
     }
   });
   std::pair<int, int> last = read_mouse();
@@ -108,18 +123,16 @@ void program() {
     if (pc::kbhit()) pc::getch();
     if (now != last) {
       last = now;
-      auto seen = Clock::now().time_since_epoch().count();
-      latency_ms.push_back(double(seen - moved_at.load()) * 1e3 * Clock::period::num /
-                           Clock::period::den);
+      latency_ms.push_back(ms_since_move());
     }
   }
   pusher.join();
   XCloseDisplay(display);
-  std::sort(latency_ms.begin(), latency_ms.end());
-  // `poll_cpu IDLE_% FLOOR_%` and `latency MEDIAN_MS P95_MS MAX_MS KEYS`, for bench/run.sh.
+  // `poll_cpu IDLE_% FLOOR_%`, then `latency` and `round_trip` as MEDIAN_MS P95_MS MAX_MS
+  // COUNT, for bench/run.sh.
   std::printf("poll_cpu %.3f %.3f\n", idle_cpu * 100.0, floor_cpu * 100.0);
-  std::printf("latency %.3f %.3f %.3f %d\n", latency_ms[samples / 2],
-              latency_ms[samples * 95 / 100], latency_ms.back(), samples);
+  print_spread("latency", latency_ms);
+  print_spread("round_trip", round_trip_ms);
   pc::closegraph();
 }
 

@@ -270,17 +270,19 @@ if wants poll; then
   }
   read -r _ idle poll_floor < <(awk '$1 == "poll_cpu"' "$work/poll.txt")
   read -r _ lmed l95 lmax moves < <(awk '$1 == "latency"' "$work/poll.txt")
+  read -r _ pmed p95 pmax _ < <(awk '$1 == "round_trip"' "$work/poll.txt")
   out "## Polls on the desktop host" ""
   out "\`bench/poll_latency\`: the keyboard and mouse polled in a loop as the ball wait does, in" \
     "process, for 3 s with nothing arriving, against a bare loop of 1 ms sleeps in the same" \
     "process; then $moves pointer moves over the window, made through a second connection to" \
     "the X server 300 to 600 ms apart (long enough for the polls to settle into their longer" \
-    "pauses), each timed until a mouse read reports the new place." ""
-  out "| | figure | baseline, or the target | ratio | met |" "|---|---|---|---|---|"
-  out "| CPU of the idle polls | $idle% of one core | a bare 1 ms sleep loop: $poll_floor% | $(calc "$idle / ($poll_floor > 0 ? $poll_floor : 0.01)" 2) | |"
-  for row in "median:$lmed" "95th percentile:$l95" "worst:$lmax"; do
-    v=${row#*:}
-    out "| input to poll, ${row%%:*} | $v ms | within 2 ms | $(calc "$v / 2" 2) | $(meets "$v <= 2") |"
+    "pauses), each timed until a mouse read reports the new place. The baseline is the X" \
+    "server's round trip for the move request itself (XWarpPointer and XSync), in the same run." ""
+  out "| | figure | baseline | ratio | target | met |" "|---|---|---|---|---|---|"
+  out "| CPU of the idle polls | $idle% of one core | a bare 1 ms sleep loop: $poll_floor% | $(calc "$idle / ($poll_floor > 0 ? $poll_floor : 0.01)" 2) | | |"
+  for row in "median:$lmed:$pmed" "95th percentile:$l95:$p95" "worst:$lmax:$pmax"; do
+    IFS=: read -r what v b <<<"$row"
+    out "| input to poll, $what | $v ms | the move's round trip: $b ms | $(calc "$v / ($b > 0 ? $b : 0.01)" 2) | within 2 ms | $(meets "$v <= 2") |"
   done
   out ""
 fi

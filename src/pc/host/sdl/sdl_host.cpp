@@ -14,9 +14,9 @@
 
 #include "pc/exit.h"
 #include "pc/graphics/palette.h"
+#include "pc/host/layout.h"
 #include "pc/host/sdl/display_connection.h"
 #include "pc/host/sdl/keymap.h"
-#include "pc/host/layout.h"
 #include "pc/host/sdl/screenshot.h"
 #include "pc/host/sdl/speaker.h"
 #include "pc/host/sdl/volume.h"
@@ -138,9 +138,9 @@ bool SdlHost::open_display(Framebuffer& screen) {
   SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
   draw();
-  // The sound output takes a moment to open: better now, with the window up, than at the
-  // first tone.
-  speaker();
+  // The sound output takes a moment to open: better soon than at the first tone, but not
+  // before the window shows its first frame (see open_speaker_when_shown).
+  speaker_due_ = true;
   return true;
 }
 
@@ -178,6 +178,7 @@ bool SdlHost::create_window(Framebuffer& screen) {
 }
 
 void SdlHost::destroy_window() {
+  shown_ = false;
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -296,6 +297,9 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
           break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
+          shown_ = true;
+          redraw_ = true;
+          break;
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -456,11 +460,21 @@ void SdlHost::sleep_until(double deadline_ms) {
   }
 }
 
+// A frame drawn before the window is on the screen is lost; the one drawn for its first
+// exposure is the first anyone sees. Once that is out, the sound output opens.
+void SdlHost::open_speaker_when_shown() {
+  if (speaker_due_ && shown_ && !frame_pending()) {
+    speaker_due_ = false;
+    speaker();
+  }
+}
+
 void SdlHost::wait_until(double deadline_ms, Input& input) {
   if (!window_) {
     wait_on_terminal(deadline_ms, input);
     return;
   }
+  open_speaker_when_shown();
   const std::uint64_t arrived = input.arrivals;
   for (;;) {
     pump(input);
@@ -500,6 +514,7 @@ void SdlHost::idle(double max_ms, Input& input) {
     return;
   }
   present();
+  open_speaker_when_shown();
   int sleep = std::max(1, int(std::lround(pause)));
   if (frame_pending())
     sleep = std::min(sleep, std::max(0, int(std::ceil(next_frame_ms_ - now_ms()))));

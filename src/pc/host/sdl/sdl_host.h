@@ -26,9 +26,9 @@ class Speaker;
 // sound output, and the terminal the program was started from as the text console.
 //
 // Everything is brought up when first needed: the video subsystem by adapter(), the window by
-// open_display(), the sound output by open_display() or the first tone, the terminal by the
-// first console text or the first key wanted with no window open. Whatever was brought up is
-// put back by the destructor, and when the user closes the window.
+// open_display(), the sound output once the window has shown its first frame (or at the first
+// tone), the terminal by the first console text or the first key wanted with no window open.
+// Whatever was brought up is put back by the destructor, and when the user closes the window.
 //
 // The window also answers keys of the host's own, which the program never sees: Alt+Enter
 // (fullscreen), Ctrl+Alt+M (mute) and Print Screen or Ctrl+Alt+S (a screenshot into the
@@ -77,6 +77,7 @@ class SdlHost final : public Host {
   void save_screenshot();
   void update_refresh_rate();
   sdl::Speaker* speaker();
+  void open_speaker_when_shown();
   Terminal& terminal();
   void wait_on_terminal(double deadline_ms, Input& input);
   void sleep_until(double deadline_ms);
@@ -109,6 +110,8 @@ class SdlHost final : public Host {
   bool redraw_ = false;         // the window needs the last frame again (exposed, resized)
   bool reupload_ = false;       // the texture lost its contents
 
+  bool shown_ = false;        // the window has been on the screen
+  bool speaker_due_ = false;  // the sound output is to open once it has shown a frame
   bool audio_tried_ = false;
   bool muted_ = false;
   std::unique_ptr<sdl::Speaker> speaker_;
