@@ -461,7 +461,8 @@ void SdlHost::sleep_until(double deadline_ms) {
 }
 
 // A frame drawn before the window is on the screen is lost; the one drawn for its first
-// exposure is the first anyone sees. Once that is out, the sound output opens.
+// exposure is the first anyone sees. Once that is out, the sound output opens, in a poll's
+// pause, where the time it takes is the user's to notice at most, never a delay's.
 void SdlHost::open_speaker_when_shown() {
   if (speaker_due_ && shown_ && !frame_pending()) {
     speaker_due_ = false;
@@ -474,7 +475,6 @@ void SdlHost::wait_until(double deadline_ms, Input& input) {
     wait_on_terminal(deadline_ms, input);
     return;
   }
-  open_speaker_when_shown();
   const std::uint64_t arrived = input.arrivals;
   for (;;) {
     pump(input);
