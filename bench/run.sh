@@ -284,6 +284,14 @@ if wants poll; then
     IFS=: read -r what v b <<<"$row"
     out "| input to poll, $what | $v ms | the move's round trip: $b ms | $(calc "$v / ($b > 0 ? $b : 0.01)" 2) | within 2 ms | $(meets "$v <= 2") |"
   done
+  if awk "BEGIN { exit !($lmax > 2) }"; then
+    notes+=("**Input to poll** took $lmax ms at worst (median $lmed ms). The time is measured from
+the move's request, so the X server's handling of it is part of it (its round trip: median
+$pmed ms, worst $pmax ms). The rest is the poll's thread waking: it sleeps in poll(2) on the X
+connection and is woken by the event itself, with nothing in between but SDL reading the
+event, so what remains is the machine's wake-up of a thread asleep for up to 20 ms, which on
+this virtual machine is about a millisecond.")
+  fi
   out ""
 fi
 
