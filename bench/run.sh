@@ -290,7 +290,7 @@ the move's request, so the X server's handling of it is part of it (its round tr
 $pmed ms, worst $pmax ms). The rest is the poll's thread waking: it sleeps in poll(2) on the X
 connection and is woken by the event itself, with nothing in between but SDL reading the
 event, so what remains is the machine's wake-up of a thread asleep for up to 20 ms, which on
-this virtual machine is about a millisecond.")
+this virtual machine seems to take about a millisecond (not measured on its own).")
   fi
   out ""
 fi
