@@ -115,22 +115,7 @@ notes=()  # what limits each missed target, printed at the end
 
 # --- the X server, when a section needs one ------------------------------------------------
 
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ ! -s "$work/display" ]; then
-    show_log "$work/xvfb.log"
-    fail "Xvfb did not start"
-  fi
-  DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-  export DISPLAY
-  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-}
+source "$here/../tests/support/xvfb.sh"
 
 # Starts a program under the display and waits for its first frame: sets `pid` and `frame`
 # (milliseconds from the exec). $1 names the log, $2 the window title, the rest is
@@ -256,7 +241,7 @@ fi
 # --- the desktop program against a minimal one -------------------------------------------------
 
 if wants desktop || wants clock || wants poll; then
-  start_xvfb
+  start_xvfb "$work" || fail "Xvfb did not start"
   # The sound output as the machine has it; only the speaker row below chooses its own.
 fi
 

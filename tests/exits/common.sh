@@ -6,6 +6,8 @@
 # on every way out; nothing is ever looked up by name.
 # shellcheck shell=bash disable=SC2034,SC2154
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+
 title='Vellmora I'
 # SDL's file output writes the tone as the speaker makes it: mono 32-bit floats at this rate.
 sound_rate=48000
@@ -69,13 +71,6 @@ at_most() {
   awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'
 }
 
-# Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
-alive() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null)
-  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
-}
-
 show_logs() {
   local name=$1
   echo "--- $name: standard output"
@@ -87,22 +82,10 @@ show_logs() {
 
 # Starts an X server of our own on a display number it picks itself; sets DISPLAY.
 start_x() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
-  xvfb_pid=$!
-  local _
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ ! -s "$work/display" ]; then
+  if ! start_xvfb "$work"; then
     fail "Xvfb did not start"
-    cat "$work/xvfb.log"
     exit 1
   fi
-  DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-  export DISPLAY
 }
 
 # Sets window to the program's visible window, once it has one that stays for 0.3 s: SDL shows

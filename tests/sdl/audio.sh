@@ -20,6 +20,7 @@ analysis=${2:?usage: audio.sh PROGRAM TONE_ANALYSIS [sanitized]}
 ms_tolerance=5
 [ "${3:-}" = sanitized ] && ms_tolerance=10
 title='Vellmora I'
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 for tool in Xvfb xdotool mkfifo; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -65,13 +66,6 @@ show_logs() {
   echo "---"
 }
 
-# Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
-alive() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null)
-  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
-}
-
 # Waits for process $1 to end, for at most $2 s; sets status, or returns 1 if it is still running.
 await_exit() {
   local pid=$1 limit=$2
@@ -85,21 +79,12 @@ await_exit() {
 }
 
 # --- an X server of our own, on a display number it picks itself ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
+if ! start_xvfb "$work"; then
   fail "Xvfb did not start"
-  cat "$work/xvfb.log"
   exit 1
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 # The sound as the program makes it: SDL's own pacing, the volume the host starts with.
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_DISKAUDIODELAY VELLMORA_VOLUME
+unset SDL_DISKAUDIODELAY VELLMORA_VOLUME
 
 # --- the speaker into a pipe, and the recorder at its other end ---
 mkfifo "$work/speaker" || exit 1

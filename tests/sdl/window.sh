@@ -12,6 +12,7 @@ set -u
 program=${1:?usage: window.sh PROGRAM CLOSE_REQUEST}
 close_request=${2:?usage: window.sh PROGRAM CLOSE_REQUEST}
 title='Vellmora I'
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 for tool in Xvfb xdotool import convert od; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -54,29 +55,12 @@ show_logs() {
 }
 
 # --- an X server of our own, on a display number it picks itself ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
+if ! start_xvfb "$work"; then
   fail "Xvfb did not start"
-  cat "$work/xvfb.log"
   exit 1
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # No sound card is needed, nor wanted: the program must run silently without one.
 export SDL_AUDIODRIVER=dummy
-
-# Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
-alive() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null)
-  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
-}
 
 # Starts the program; sets program_pid and window (its window's id), or fails.
 start_program() {

@@ -1,0 +1,32 @@
+# Sourced by the scripts that run the real program under an X server of their own: the tests in
+# tests/sdl and tests/exits, and bench/run.sh.
+# shellcheck shell=bash disable=SC2034
+
+# Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null)
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
+# Starts Xvfb on a display number it picks itself, its messages going to $1/xvfb.log; sets
+# xvfb_pid and exports DISPLAY, for X11 only. Returns 1, with the server's log shown, when it
+# does not come up within 10 s.
+start_xvfb() {
+  local work=$1 _
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$work/display" ]; then
+    cat "$work/xvfb.log"
+    return 1
+  fi
+  DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  export DISPLAY
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
