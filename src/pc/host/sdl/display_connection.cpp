@@ -6,26 +6,24 @@
 
 namespace pc::sdl {
 
-int display_connection(SDL_Window* window) {
+DisplayConnection display_connection(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-    return ConnectionNumber(info.info.x11.display);
+    return {ConnectionNumber(info.info.x11.display), info.info.x11.display};
 #else
   (void)window;
 #endif
-  return -1;
+  return {};
 }
 
-bool display_events_queued(SDL_Window* window) {
+bool display_events_queued(const DisplayConnection& connection) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-    return XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
+  if (connection.display != nullptr)
+    return XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0;
 #else
-  (void)window;
+  (void)connection;
 #endif
   return false;
 }

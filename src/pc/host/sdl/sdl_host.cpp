@@ -172,7 +172,7 @@ bool SdlHost::create_window(Framebuffer& screen) {
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   update_refresh_rate();
   reupload_ = true;
-  display_fd_ = sdl::display_connection(window_);
+  display_ = sdl::display_connection(window_);
   SDL_ShowWindow(window_);
   return true;
 }
@@ -185,7 +185,7 @@ void SdlHost::destroy_window() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  display_fd_ = -1;
+  display_ = {};
 }
 
 void SdlHost::close_display() {
@@ -520,12 +520,12 @@ void SdlHost::idle(double max_ms, Input& input) {
     sleep = std::min(sleep, std::max(0, int(std::ceil(next_frame_ms_ - now_ms()))));
   if (buttons_held_ != 0)
     sleep = std::min(sleep, std::max(0, int(std::ceil(held_until_ms_ - now_ms()))));
-  if (display_fd_ >= 0) {
+  if (display_.fd >= 0) {
     // Sleeping on the display connection itself: any input wakes it, nothing spins, and when
     // nothing came there is nothing to ask the desktop for. Events already taken in from the
     // connection (while drawing, say) are asked for at once.
-    pollfd p{display_fd_, POLLIN, 0};
-    if (sdl::display_events_queued(window_) || ::poll(&p, 1, sleep) > 0) {
+    pollfd p{display_.fd, POLLIN, 0};
+    if (sdl::display_events_queued(display_) || ::poll(&p, 1, sleep) > 0) {
       display_quiet_ = false;
       last_pump_ms_ = -kPumpInterval;
       pump(input);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pc/host/host.h"
+#include "pc/host/sdl/display_connection.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -92,7 +93,7 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  int display_fd_ = -1;  // the X11 connection, to sleep on while idle
+  sdl::DisplayConnection display_;  // the X11 connection, to sleep on while idle
   Framebuffer* screen_ = nullptr;
   bool pointer_visible_ = true;
   std::uint16_t key_mod_ = 0;  // modifiers held, as of the last key event
