@@ -157,6 +157,13 @@ function checkTones(heard, when, firstOfPage) {
     const range = extra ? `-${want.slack}/+${want.slack + extra}, the page's first` : `+-${want.slack}`;
     for (const [clock, length] of CLOCKS) {
       const ms = t ? length(t) : NaN;
+      // The page's first tone starts as its sound output wakes, and the audio clock jumps ahead
+      // in its first moments: its page-clock length, worked out from the audio clock, can then
+      // come out short by that jump. What was played is judged on the audio clock itself.
+      if (extra && clock === '') {
+        console.log(`         (${ms.toFixed(1)} ms by the page's clock, not judged)`);
+        continue;
+      }
       check(`${when}: tone ${i + 1} is ${want.hz} Hz for ${want.ms} ms (${range})${clock}`,
         t && Math.abs(t.hz - want.hz) < 0.5 && ms >= want.ms - want.slack && ms <= want.ms + want.slack + extra,
         t ? `${t.hz} Hz for ${ms.toFixed(1)} ms; the context was ${t.state} at start()` : 'no tone');
