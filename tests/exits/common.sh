@@ -190,14 +190,15 @@ window_pixel() {
     sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
 }
 
-# The recording NAME.raw summed up: sets sound_length, sound_ms and silent_tail (all in ms).
+# The recording NAME.raw summed up: sets sound_length, sound_ms and silent_tail (all in ms), and
+# silent_samples (the silent tail in samples).
 read_sound() {
   local name=$1
   if [ ! -f "$work/$name.raw" ]; then
     fail "$name: no sound recording (SDL's disk output was not used)"
     return 1
   fi
-  read -r sound_length sound_ms silent_tail < <("$sound_tail" "$work/$name.raw" "$sound_rate")
+  read -r sound_length sound_ms silent_tail silent_samples < <("$sound_tail" "$work/$name.raw" "$sound_rate")
 }
 
 # Fails unless the recording NAME.raw stays as it is: nothing sounds once the program is gone.

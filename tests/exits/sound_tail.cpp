@@ -1,6 +1,7 @@
 // Sums up a recording of the program's sound as SDL's file output writes it (mono 32-bit
 // floats at RATE samples a second): how long it is, how much of it sounds, and how long the
-// silence at its end lasts. Prints "LENGTH_MS SOUND_MS SILENT_TAIL_MS", each to 0.1 ms.
+// silence at its end lasts. Prints "LENGTH_MS SOUND_MS SILENT_TAIL_MS SILENT_TAIL_SAMPLES", the
+// times to 0.1 ms.
 //
 // Usage: sound_tail FILE RATE
 #include <cmath>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     }
   }
   const double ms = 1000.0 / rate;
-  std::printf("%.1f %.1f %.1f\n", double(count) * ms, double(sounding) * ms,
-              double(count - after_last) * ms);
+  std::printf("%.1f %.1f %.1f %zu\n", double(count) * ms, double(sounding) * ms,
+              double(count - after_last) * ms, count - after_last);
   return 0;
 }

@@ -121,8 +121,13 @@ check_sound() {
       at_most 750 "$sound_ms" || fail "$name: only $sound_ms ms of the reveal's 930 ms of sound"
       ;;
   esac
-  if [ -n "$quiet_end" ] && ! at_most 1 "$silent_tail"; then
-    fail "$name: a tone was left sounding: the recording ends in sound (silent tail $silent_tail ms)"
+  # The speaker places its stop at the sample and closes once the fade-out has been made, which
+  # may be anywhere in the output's last buffer: the silence after it can be a few samples only.
+  # A tone cut off by the close ends on sound, which the wave never holds below the audible
+  # level for more than a sample at its crossings.
+  if [ -n "$quiet_end" ] && ((${silent_samples:-0} < 4)); then
+    fail "$name: a tone was left sounding: the recording ends in sound" \
+      "(silent tail ${silent_samples:-0} samples)"
   fi
 }
 
