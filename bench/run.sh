@@ -25,7 +25,7 @@ for s in "${sections[@]}"; do
 done
 wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
 
-program=$build/src/vellmora
+program=$build/vellmora
 bench_dir=$build/bench
 for f in "$program" "$bench_dir"/{draw_bench,minimal_sdl,first_frame,clock_accuracy,poll_latency}; do
   if [ ! -x "$f" ]; then
