@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by CPack into a scratch folder, its control data
 # and its files looked at, then unpacked into a scratch root and the binary run from elsewhere
-# with no display, where it must show the failure screen's text and end with status 1.
+# with no display, where it must show the failure screen's text, say why, and end with status 1.
 #
 # Usage: package_test.sh BUILD_DIR PACKAGE_NAME VERSION
 # Exit status 0 passed, 1 failed, 77 skipped (tools missing).
@@ -61,7 +61,7 @@ field() { sed -n "s/^ $1: //p" "$work/info"; }
   fail "Maintainer: '$(field Maintainer)'"
 depends=$(field Depends)
 # What the binary links, as dpkg-shlibdeps found it: not a list written by hand.
-for lib in libsdl2 libpng16 libc6 libstdc++6; do
+for lib in libsdl2 libpng16 libx11-6 libc6 libstdc++6; do
   [[ ", $depends" == *", $lib"* ]] || fail "Depends lacks $lib: '$depends'"
 done
 
@@ -77,6 +77,9 @@ expect_file() {
   fi
 }
 expect_file -rwxr-xr-x usr/bin/vellmora
+expect_file -rwxr-xr-x usr/bin/vellmora-sim
+expect_file -rw-r--r-- usr/share/man/man6/vellmora.6.gz
+expect_file -rw-r--r-- usr/share/man/man1/vellmora-sim.1.gz
 expect_file -rw-r--r-- usr/share/applications/vellmora.desktop
 expect_file -rw-r--r-- usr/share/icons/hicolor/256x256/apps/vellmora.png
 expect_file -rw-r--r-- usr/share/doc/vellmora/README.md
@@ -134,6 +137,10 @@ if [ -x "$program" ]; then
   if ! grep -q "Graphics hardware not detected" "$work/run.err"; then
     fail "no \"Graphics hardware not detected\" on standard error"
   fi
+  [ "$(tail -n 1 "$work/run.err")" = "vellmora: no display: DISPLAY is not set (no X11 or Wayland session)" ] ||
+    fail "standard error does not end on the line that says why there was no display"
+  said=$(env -u DISPLAY "$program" --version </dev/null 2>&1 | head -n 1)
+  [ "$said" = "Vellmora I $version" ] || fail "--version says '$said', not 'Vellmora I $version'"
   if [ "$failed" -ne 0 ]; then
     echo "--- standard output"
     cat "$work/run.out"

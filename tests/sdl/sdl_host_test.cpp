@@ -373,6 +373,21 @@ TEST_F(SdlHostTest, WindowIsTheScreenAtAWholeScale) {
   }
 }
 
+TEST_F(SdlHostTest, FullscreenFromTheStartWhenAskedAndAltEnterLeavesIt) {
+  host_.reset();
+  host_.emplace(sdl::Options{true, std::nullopt, false});
+  open();
+  const auto fullscreen = [] {
+    return (SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
+  };
+  EXPECT_TRUE(fullscreen());
+  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  host().pump(input_);
+  EXPECT_FALSE(fullscreen());
+  EXPECT_EQ(codes(), std::vector<int>{});
+}
+
 TEST_F(SdlHostTest, ShowsTheSixteenColours) {
   open();
   SDL_SetWindowSize(window(), 640, 480);
@@ -588,62 +603,14 @@ TEST_F(SdlHostTest, DisplayOpensAgainAfterClosing) {
   EXPECT_EQ(codes(), std::vector<int>{'x'});
 }
 
-TEST_F(SdlHostTest, TheToneReachesTheSoundOutputAndStops) {
-  ScopedEnv loud("VELLMORA_VOLUME", "100");
-  // SDL's disk driver writes what the device plays to a file, at the pace of a real device.
-  const std::string file = ::testing::TempDir() + "sdl_host_tone.raw";
-  std::remove(file.c_str());
-  ScopedEnv disk("SDL_AUDIODRIVER", "disk");
-  ScopedEnv path("SDL_DISKAUDIOFILE", file.c_str());
-  const auto size = [&] {
-    std::error_code ec;
-    const auto n = std::filesystem::file_size(file, ec);
-    return ec ? std::uintmax_t(0) : n;
-  };
-  // Waits (for at most 10 s) until the device has played `bytes` more.
-  const auto await_growth = [&](SdlHost& h, std::uintmax_t bytes) {
-    const std::uintmax_t target = size() + bytes;
-    const double give_up = h.now_ms() + 10000.0;
-    while (size() < target && h.now_ms() < give_up) h.wait_until(h.now_ms() + 10.0, input_);
-  };
-  {
-    SdlHost h;  // no display: the speaker opens at the first tone
-    h.start_tone(1000);
-    await_growth(h, 48000 * sizeof(float) / 5);
-    h.stop_tone();
-    // Well past the buffer that was being made at the stop, and the output's own buffering.
-    await_growth(h, 32 * 1024);
-  }
-  std::vector<float> s;
-  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-    float v;
-    while (std::fread(&v, sizeof v, 1, f) == 1) s.push_back(v);
-    std::fclose(f);
-  }
-  std::remove(file.c_str());
-  ASSERT_GT(s.size(), 48000u / 5) << "nothing played";
-
-  float loudest = 0.0f;
-  std::vector<std::size_t> crossings;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i - 1] < 0.0f && s[i] >= 0.0f) crossings.push_back(i);
-    loudest = std::max(loudest, std::fabs(s[i]));
-  }
-  EXPECT_GT(loudest, 0.1f);
-  ASSERT_GT(crossings.size(), 100u);
-  // 1000 Hz at 48 kHz: a period of 48 samples.
-  const double period = double(crossings.back() - crossings.front()) / double(crossings.size() - 1);
-  EXPECT_NEAR(period, 48.0, 0.5);
-  // Played after the stop: silence.
-  for (std::size_t i = s.size() - 1024; i < s.size(); ++i) ASSERT_EQ(s[i], 0.0f) << i;
-}
+// Well past the buffer being made when the sound changed, and the output's own buffering.
+constexpr std::size_t kSettle = 8192;
 
 // SDL's disk driver writes what the device plays to a file, at the pace of a real device.
 class SoundRecording {
  public:
   SoundRecording()
       : driver_("SDL_AUDIODRIVER", "disk"), file_("SDL_DISKAUDIOFILE", path_.c_str()) {}
-  ~SoundRecording() { std::remove(path_.c_str()); }
 
   std::size_t samples_played() const {
     std::error_code ec;
@@ -671,10 +638,39 @@ class SoundRecording {
   }
 
  private:
-  std::string path_ = ::testing::TempDir() + "sdl_host_sound_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
+  // A folder of its own: another copy of the suite may be recording beside this one.
+  ScratchDir dir_;
+  std::string path_ = (dir_.path() / "sound.raw").string();
   ScopedEnv driver_, file_;
 };
+
+TEST_F(SdlHostTest, TheToneReachesTheSoundOutputAndStops) {
+  ScopedEnv loud("VELLMORA_VOLUME", "100");
+  SoundRecording rec;
+  {
+    SdlHost h;  // no display: the speaker opens at the first tone
+    h.start_tone(1000);
+    rec.await(h, input_, 48000 / 5);
+    h.stop_tone();
+    rec.await(h, input_, kSettle);
+  }
+  const std::vector<float> s = rec.samples();
+  ASSERT_GT(s.size(), 48000u / 5) << "nothing played";
+
+  float loudest = 0.0f;
+  std::vector<std::size_t> crossings;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i - 1] < 0.0f && s[i] >= 0.0f) crossings.push_back(i);
+    loudest = std::max(loudest, std::fabs(s[i]));
+  }
+  EXPECT_GT(loudest, 0.1f);
+  ASSERT_GT(crossings.size(), 100u);
+  // 1000 Hz at 48 kHz: a period of 48 samples.
+  const double period = double(crossings.back() - crossings.front()) / double(crossings.size() - 1);
+  EXPECT_NEAR(period, 48.0, 0.5);
+  // Played after the stop: silence.
+  for (std::size_t i = s.size() - 1024; i < s.size(); ++i) ASSERT_EQ(s[i], 0.0f) << i;
+}
 
 float loudest(const std::vector<float>& s, std::size_t from, std::size_t to) {
   float peak = 0.0f;
@@ -683,33 +679,51 @@ float loudest(const std::vector<float>& s, std::size_t from, std::size_t to) {
   return peak;
 }
 
-// Well past the buffer being made when the sound changed, and the output's own buffering.
-constexpr std::size_t kSettle = 8192;
+// The loudest sample of a 440 Hz tone played for a fifth of a second by a host with `options`,
+// VELLMORA_VOLUME set to `variable`.
+float tone_peak(const char* variable, const sdl::Options& options, Input& input) {
+  ScopedEnv volume("VELLMORA_VOLUME", variable);
+  SoundRecording rec;
+  {
+    SdlHost h(options);
+    h.start_tone(440);
+    rec.await(h, input, 48000 / 5);
+    h.stop_tone();
+    rec.await(h, input, kSettle);
+  }
+  const std::vector<float> s = rec.samples();
+  EXPECT_GT(s.size(), 48000u / 5) << "nothing played";
+  return loudest(s, 0, s.size());
+}
 
 TEST_F(SdlHostTest, TheVolumeSetsHowLoudTheToneIs) {
-  float peak[3] = {};
-  const char* volumes[3] = {"100", "25", "0"};
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(volumes[i]);
-    ScopedEnv volume("VELLMORA_VOLUME", volumes[i]);
-    SoundRecording rec;
-    {
-      SdlHost h;
-      h.start_tone(440);
-      rec.await(h, input_, 48000 / 5);
-      h.stop_tone();
-      rec.await(h, input_, kSettle);
-    }
-    const std::vector<float> s = rec.samples();
-    ASSERT_GT(s.size(), 48000u / 5) << "nothing played";
-    peak[i] = loudest(s, 0, s.size());
-  }
+  const float full = tone_peak("100", {}, input_);
   // Full volume is nearly full scale, and never past it.
-  EXPECT_GT(peak[0], 0.8f);
-  EXPECT_LT(peak[0], 1.0f);
-  // The default, a quarter of the volume, is a sixteenth of the amplitude.
-  EXPECT_NEAR(peak[1], peak[0] / 16.0f, peak[0] / 160.0f);
-  EXPECT_EQ(peak[2], 0.0f);
+  EXPECT_GT(full, 0.8f);
+  EXPECT_LT(full, 1.0f);
+
+  struct {
+    const char* what;
+    const char* variable;
+    sdl::Options options;  // fullscreen, volume, mute
+    float expected;        // of full volume's peak
+  } const cases[] = {
+      // The default, a quarter of the volume, is a sixteenth of the amplitude.
+      {"VELLMORA_VOLUME=25", "25", {}, 1.0f / 16.0f},
+      {"VELLMORA_VOLUME=0", "0", {}, 0.0f},
+      {"--volume 25 over VELLMORA_VOLUME=100", "100", {false, 25, false}, 1.0f / 16.0f},
+      {"--volume 100 over a bad VELLMORA_VOLUME", "abc", {false, 100, false}, 1.0f},
+      {"--mute", "100", {false, std::nullopt, true}, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float peak = tone_peak(c.variable, c.options, input_);
+    if (c.expected == 0.0f) {
+      EXPECT_EQ(peak, 0.0f);
+    } else {
+      EXPECT_NEAR(peak, full * c.expected, full * c.expected / 10.0f);
+    }
+  }
 }
 
 TEST_F(SdlHostTest, MuteSilencesAtOnceAndTheToneComesBack) {

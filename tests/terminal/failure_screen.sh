@@ -2,9 +2,10 @@
 # The program's failure screen, in a real terminal.
 #
 # Started with no display in an 80x25 tmux pane, the program shows the coloured failure screen,
-# waits for one key, ends with status 1 and leaves the terminal's modes as it found them. A
-# second run sends standard output to a file: its blank lines then land there, and the console
-# texts follow one another on the screen.
+# waits for one key, ends with status 1 and leaves the terminal's modes as it found them, with
+# one line below the screen on why there was no display. A second run sends standard output to
+# a file: its blank lines then land there, and the console texts follow one another on the
+# screen.
 #
 # Usage: failure_screen.sh PATH_TO_PROGRAM
 set -uo pipefail
@@ -12,6 +13,8 @@ set -uo pipefail
 program=$(realpath "${1:?usage: failure_screen.sh PATH_TO_PROGRAM}")
 message="Graphics hardware not detected"
 contact="vellmora.team@example.org"
+# Told on standard error once the screen has ended.
+cause="vellmora: no display: DISPLAY is not set (no X11 or Wayland session)"
 width=80
 height=25
 
@@ -219,12 +222,13 @@ EOF
   cmp -s "$dir/modes.before" "$dir/modes.after" ||
     fail "terminal modes not restored: before $(cat "$dir/modes.before"), after $(cat "$dir/modes.after")"
 
-  # The key is not shown, and nothing else comes after it.
+  # The key is not shown; the screen stays, and one line on a row of its own says what to do.
   tmux_ capture-pane -p -e -t "$case_name" >"$dir/pane.after"
   captured_rows <"$dir/pane.after" >"$dir/got.after"
-  if ! cmp -s "$dir/got" "$dir/got.after"; then
-    fail "the screen changed after the key"
-    diff -u "$dir/got" "$dir/got.after" >&2
+  { cat "$dir/got" && echo "$cause"; } >"$dir/want.after"
+  if ! cmp -s "$dir/want.after" "$dir/got.after"; then
+    fail "the screen after the key is not the failure screen and the line on the cause"
+    diff -u "$dir/want.after" "$dir/got.after" >&2
   fi
 
   if [[ $stdout == file ]]; then

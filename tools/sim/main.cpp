@@ -26,6 +26,7 @@ void usage(std::FILE* to) {
   std::fputs(
       "usage: vellmora-sim [--adapter vga|ega|none] [--no-mouse] [--clock SECONDS]\n"
       "                    [--trace FILE] [--limit MS] SCRIPT\n"
+      "       vellmora-sim --help | --version\n"
       "SCRIPT is a file of lines 'MS ACTION ARGS...', or - for standard input.\n"
       "Actions: key K..., move X Y, down B, up B, shot FILE.\n",
       to);
@@ -35,6 +36,15 @@ int bad_option(const char* message, const char* value) {
   std::fprintf(stderr, "vellmora-sim: %s '%s'\n", message, value);
   usage(stderr);
   return status_usage;
+}
+
+// Status 0 once standard output has taken what was printed, 1 (and why) if it could not.
+int finish_output() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "vellmora-sim: cannot write to standard output: %s\n",
+               errno != 0 ? std::strerror(errno) : "write error");
+  return 1;
 }
 
 bool parse_number(const char* text, double& out) {
@@ -49,13 +59,11 @@ bool parse_number(const char* text, double& out) {
 int main(int argc, char** argv) {
   pc::virt::Options options;
   const char* trace_path = nullptr;
-  static const option long_options[] = {{"adapter", required_argument, nullptr, 'a'},
-                                        {"no-mouse", no_argument, nullptr, 'm'},
-                                        {"clock", required_argument, nullptr, 'c'},
-                                        {"trace", required_argument, nullptr, 't'},
-                                        {"limit", required_argument, nullptr, 'l'},
-                                        {"help", no_argument, nullptr, 'h'},
-                                        {nullptr, 0, nullptr, 0}};
+  static const option long_options[] = {
+      {"adapter", required_argument, nullptr, 'a'}, {"no-mouse", no_argument, nullptr, 'm'},
+      {"clock", required_argument, nullptr, 'c'},   {"trace", required_argument, nullptr, 't'},
+      {"limit", required_argument, nullptr, 'l'},   {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'v'},       {nullptr, 0, nullptr, 0}};
   int opt;
   while ((opt = getopt_long(argc, argv, "", long_options, nullptr)) != -1) {
     double number = 0;
@@ -88,7 +96,10 @@ int main(int argc, char** argv) {
         break;
       case 'h':
         usage(stdout);
-        return 0;
+        return finish_output();
+      case 'v':
+        std::fputs("vellmora-sim (Vellmora I " VELLMORA_VERSION ")\n", stdout);
+        return finish_output();
       default:
         usage(stderr);
         return status_usage;

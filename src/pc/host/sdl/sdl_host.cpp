@@ -51,6 +51,24 @@ bool env_set(const char* name) {
   return v != nullptr && *v != '\0';
 }
 
+// Why no desktop could be reached, in words a user can act on; `sdl_error` is SDL's own reason.
+std::string video_failure(const std::string& sdl_error) {
+  const std::string reason = sdl_error.empty() ? "" : " (" + sdl_error + ")";
+  if (env_set("SDL_VIDEODRIVER")) {
+    return "SDL_VIDEODRIVER=\"" + std::string(std::getenv("SDL_VIDEODRIVER")) +
+           "\" could not be started" + reason;
+  }
+  if (env_set("DISPLAY")) {
+    return "the X display \"" + std::string(std::getenv("DISPLAY")) + "\" could not be opened" +
+           reason;
+  }
+  if (env_set("WAYLAND_DISPLAY")) {
+    return "the Wayland display \"" + std::string(std::getenv("WAYLAND_DISPLAY")) +
+           "\" could not be opened" + reason;
+  }
+  return "DISPLAY is not set (no X11 or Wayland session)";
+}
+
 std::uint32_t argb(std::uint32_t rgb) {
   return 0xFF000000u | rgb;
 }
@@ -66,7 +84,8 @@ unsigned mouse_buttons(std::uint32_t sdl_mask) {
 
 }  // namespace
 
-SdlHost::SdlHost() : epoch_(std::chrono::steady_clock::now()) {
+SdlHost::SdlHost(sdl::Options options)
+    : epoch_(std::chrono::steady_clock::now()), options_(options), muted_(options.mute) {
   SDL_SetMainReady();
   // Ctrl+C and kill stay the terminal's business (it restores its modes on them), and the
   // process ends as any other would; SDL would turn them into a quit event nobody may poll.
@@ -91,6 +110,17 @@ SdlHost::~SdlHost() {
   stop_video();
   SDL_Quit();
   if (terminal_) terminal_->restore();
+  if (!display_problem_.empty()) report("no display: " + display_problem_);
+}
+
+// One line of ours on standard error, on a row of its own should the failure screen have left
+// the cursor behind its prompt.
+void SdlHost::report(const std::string& line) {
+  if (terminal_) {
+    terminal_->write_stderr_line("vellmora: " + line);
+  } else {
+    std::fprintf(stderr, "vellmora: %s\n", line.c_str());
+  }
 }
 
 // --- display ---
@@ -112,6 +142,7 @@ bool SdlHost::start_video() {
     }
   }
   if (video_up_ && video_driver_.empty()) video_driver_ = SDL_GetCurrentVideoDriver();
+  if (!video_up_ && display_problem_.empty()) display_problem_ = video_failure(SDL_GetError());
   return video_up_;
 }
 
@@ -130,6 +161,7 @@ bool SdlHost::open_display(Framebuffer& screen) {
   close_display();
   if (adapter() == Adapter::none || !start_video()) return false;
   if (!create_window(screen)) {
+    display_problem_ = "the window could not be created (" + std::string(SDL_GetError()) + ")";
     destroy_window();
     stop_video();
     return false;
@@ -155,7 +187,8 @@ bool SdlHost::create_window(Framebuffer& screen) {
   // Hidden until it can show the picture: a renderer may replace the first window it gets.
   window_ =
       SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale, h * scale,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                           (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, w, h);
   // A 640x480 picture scaled by whole pixels is a few milliseconds for the software renderer,
@@ -563,17 +596,20 @@ void SdlHost::wait_on_terminal(double deadline_ms, Input& input) {
 sdl::Speaker* SdlHost::speaker() {
   if (!audio_tried_) {
     audio_tried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      std::string warning;
-      const int volume = sdl::volume_from_environment(warning);
-      std::fputs(warning.c_str(), stderr);
-      speaker_ = std::make_unique<sdl::Speaker>(sdl::volume_amplitude(volume));
-      if (!speaker_->audible()) {
-        speaker_.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      } else {
-        speaker_->set_muted(muted_);
-      }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      report("no sound: " + std::string(SDL_GetError()));
+      return nullptr;
+    }
+    std::string warning;
+    const int volume = options_.volume ? *options_.volume : sdl::volume_from_environment(warning);
+    std::fputs(warning.c_str(), stderr);
+    speaker_ = std::make_unique<sdl::Speaker>(sdl::volume_amplitude(volume));
+    if (!speaker_->audible()) {
+      report("no sound: " + std::string(SDL_GetError()));
+      speaker_.reset();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+      speaker_->set_muted(muted_);
     }
   }
   return speaker_.get();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pc/host/host.h"
+#include "pc/host/sdl/command_line.h"
 #include "pc/host/sdl/display_connection.h"
 
 struct SDL_Window;
@@ -33,10 +34,15 @@ class Speaker;
 //
 // The window also answers keys of the host's own, which the program never sees: Alt+Enter
 // (fullscreen), Ctrl+Alt+M (mute) and Print Screen or Ctrl+Alt+S (a screenshot into the
-// pictures folder). VELLMORA_VOLUME sets the speaker's volume.
+// pictures folder). VELLMORA_VOLUME sets the speaker's volume, unless the command line's
+// options do; they may also start the window in fullscreen and the sound muted.
+//
+// When there is no display, or no sound output, one line on standard error says why: the
+// sound's at once (the program runs on silently), the display's at the end, once the failure
+// screen the program shows then has gone.
 class SdlHost final : public Host {
  public:
-  SdlHost();
+  explicit SdlHost(sdl::Options options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -83,8 +89,11 @@ class SdlHost final : public Host {
   void wait_on_terminal(double deadline_ms, Input& input);
   void sleep_until(double deadline_ms);
   [[noreturn]] void end_program();
+  void report(const std::string& line);
 
   const std::chrono::steady_clock::time_point epoch_;
+  const sdl::Options options_;
+  std::string display_problem_;  // why there is no window, told at the end
 
   std::optional<Adapter> adapter_;
   std::string video_driver_;  // the one that worked, for opening the display again

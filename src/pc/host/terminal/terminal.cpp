@@ -90,12 +90,14 @@ int open_terminal() {
 }  // namespace
 
 struct Terminal::State {
-  term::Restorer restorer;   // holds the descriptor, -1 without a terminal
-  bool stdout_here = false;  // standard output is this terminal: it moves our cursor
-  bool stdout_onlcr = true;  // and its "\n" comes out as CR LF
-  int colour = -1;           // the colour last sent, -1 for the terminal's own
-  int column = 0;            // 0-based; equal to the width while the terminal holds a wrap back
-  std::string unread;        // bytes read that do not make a whole key yet
+  term::Restorer restorer;       // holds the descriptor, -1 without a terminal
+  bool stdout_here = false;      // standard output is this terminal: it moves our cursor
+  bool stderr_here = false;      // and standard error
+  bool stderr_mid_line = false;  // without a terminal: console text left standard error in a row
+  bool stdout_onlcr = true;      // and its "\n" comes out as CR LF
+  int colour = -1;               // the colour last sent, -1 for the terminal's own
+  int column = 0;                // 0-based; equal to the width while the terminal holds a wrap back
+  std::string unread;            // bytes read that do not make a whole key yet
 
   int fd() const { return restorer.fd; }
   bool present() const { return restorer.fd >= 0; }
@@ -193,6 +195,7 @@ Terminal::Terminal() : state_(new State) {
   s.restorer.fd = open_terminal();
   if (!s.present()) return;
   s.stdout_here = isatty(STDOUT_FILENO) && same_terminal(STDOUT_FILENO, s.fd());
+  s.stderr_here = isatty(STDERR_FILENO) && same_terminal(STDERR_FILENO, s.fd());
   termios t{};
   if (tcgetattr(s.fd(), &t) == 0) s.stdout_onlcr = (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
   term::guard(s.restorer);
@@ -229,6 +232,7 @@ void Terminal::write_console(int colour, std::string_view cp437_text) {
         append_utf8(out, glyph(c));
       }
     }
+    if (!out.empty()) s.stderr_mid_line = out.back() != '\n' && out.back() != '\r';
     term::write_fully(STDERR_FILENO, out);
     return;
   }
@@ -303,6 +307,18 @@ bool Terminal::wait_for_key(double timeout_ms) {
   if (!s.unread.empty()) return true;
   const int ms = timeout_ms < 0 ? -1 : static_cast<int>(std::min(std::ceil(timeout_ms), 2.0e9));
   return s.wait_readable(ms);
+}
+
+void Terminal::write_stderr_line(std::string_view text) {
+  State& s = *state_;
+  std::string line;
+  if (s.present() && s.stderr_here && s.column != 0) term::write_fully(s.fd(), "\r\n");
+  if (!s.present() && s.stderr_mid_line) line = "\n";
+  s.column = 0;
+  s.stderr_mid_line = false;
+  line += text;
+  line += '\n';
+  term::write_fully(STDERR_FILENO, line);
 }
 
 void Terminal::restore() {

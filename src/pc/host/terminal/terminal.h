@@ -36,6 +36,10 @@ class Terminal {
   // Puts modes and colours back as they were; safe to call more than once.
   void restore();
 
+  // One line on standard error (the newline is added), begun on a row of its own when standard
+  // error is this terminal and the console left its cursor within a row.
+  void write_stderr_line(std::string_view text);
+
  private:
   struct State;
   State* state_;
