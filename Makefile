@@ -14,8 +14,10 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# `make run ARGS=--fullscreen` passes options on.
+ARGS ?=
 run: build
-	@build/$(PRESET)/vellmora
+	@build/$(PRESET)/vellmora $(ARGS)
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
@@ -29,6 +31,13 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --preset asan -j $(JOBS) -E '$(SYSTEM_LIB_TESTS)'
+
+# The whole suite SOAK_RUNS times in a row while a second copy of it, built in build/soak, runs
+# beside it over and over: a suite that passes only alone is not done.
+SOAK_RUNS ?= 20
+.PHONY: soak
+soak: build
+	@JOBS=$(JOBS) tests/soak.sh build/$(PRESET) build/soak $(SOAK_RUNS)
 
 screenshots: build
 	@cmake --build --preset $(PRESET) --target screenshots
