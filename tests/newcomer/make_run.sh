@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# What a newcomer types first, checked as typed: `make run` in the source folder, under an X
+# server of our own, then a whole session through the real window (Enter, X, the About screen
+# counting down), and make must end with status 0 within the countdown's time. The build that
+# `make run` makes first may take minutes; the session is timed from the window on.
+#
+# Usage: tests/newcomer/make_run.sh [SOURCE_DIR]
+#   Run it without CI set (env -u CI), as a newcomer would: make then builds the dev preset.
+# Exit status 0 passed, 1 failed, 77 skipped (tools missing).
+set -u
+
+source_dir=$(realpath "${1:-$(dirname "${BASH_SOURCE[0]}")/../..}")
+title='Vellmora I'
+source "$source_dir/tests/support/xvfb.sh"
+for tool in Xvfb xdotool import make; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "make_run.sh: skipped, $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-make-run.XXXXXX")
+xvfb_pid=
+make_pid=
+failed=0
+cleanup() {
+  [ "$BASHPID" = "$$" ] || return
+  # make and the program it started, as one process group.
+  [ -n "$make_pid" ] && kill -KILL -- "-$make_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ "$failed" -eq 0 ]; then rm -rf "$work"; else echo "make_run.sh: logs kept in $work"; fi
+}
+trap cleanup EXIT
+trap 'failed=1; exit 1' INT TERM
+fail() {
+  failed=1
+  echo "FAIL: $*"
+  echo "--- make run: standard output (last 20 lines)"
+  tail -n 20 "$work/make.out"
+  echo "--- make run: standard error (last 20 lines)"
+  tail -n 20 "$work/make.err"
+  echo "---"
+  exit 1
+}
+
+# The colour at (x, y) of the window, as rrggbb.
+window_pixel() {
+  import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+}
+# Waits up to 3 s until (x, y) of the window is of colour rrggbb.
+await_pixel() {
+  for _ in $(seq 30); do
+    [ "$(window_pixel "$1" "$2")" = "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start_xvfb "$work" || fail "Xvfb did not start"
+echo "make_run.sh: make run on $DISPLAY in $source_dir"
+cd "$source_dir" || fail "no folder $source_dir"
+setsid make run </dev/null >"$work/make.out" 2>"$work/make.err" &
+make_pid=$!
+
+# The build first: up to 20 minutes for the window to appear.
+window=
+for _ in $(seq 12000); do
+  window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  alive "$make_pid" || break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  alive "$make_pid" && fail "no window named \"$title\" within 20 minutes"
+  wait "$make_pid"
+  fail "make run ended with status $? and no window"
+fi
+
+await_pixel 600 400 ffffff || fail "the window does not show the try screen's white background"
+xdotool key --window "$window" Return
+await_pixel 122 266 ffffff || fail "Enter did not reveal the symbol in the white ball"
+# The bar comes once the reveal's tones are over.
+sleep 1.5
+xdotool key --window "$window" x
+await_pixel 5 5 aaaaaa || fail "X did not lead to the About screen"
+x_pressed=$SECONDS
+
+# The About screen counts down nine seconds, then the program ends, and make with it.
+for _ in $(seq 150); do
+  alive "$make_pid" || break
+  sleep 0.1
+done
+alive "$make_pid" && fail "make run still running $((SECONDS - x_pressed)) s after X"
+wait "$make_pid"
+status=$?
+make_pid=
+[ "$status" -eq 0 ] || fail "make run ended with status $status, not 0"
+echo "make_run.sh: passed (a whole session; make run ended with status 0," \
+  "$((SECONDS - x_pressed)) s after X)"
