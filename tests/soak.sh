@@ -28,7 +28,7 @@ cmake -S "$source_dir" -B "$second" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$logs/se
   n=0
   while :; do
     ((++n))
-    if ctest --test-dir "$second" -j "$jobs" >"$logs/second-$n.log" 2>&1; then
+    if ctest --test-dir "$second" -j "$jobs" --output-on-failure >"$logs/second-$n.log" 2>&1; then
       rm -f "$logs/second-$n.log"
       echo pass >>"$logs/second-results"
     else
@@ -42,7 +42,7 @@ trap 'kill -TERM "$beside" 2>/dev/null' EXIT
 passed=0 failed=0
 for ((run = 1; run <= runs; run++)); do
   start=$SECONDS
-  if ctest --test-dir "$build" -j "$jobs" >"$logs/run-$run.log" 2>&1; then
+  if ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$logs/run-$run.log" 2>&1; then
     ((++passed))
     rm -f "$logs/run-$run.log"
     echo "soak: run $run passed ($((SECONDS - start)) s)"

@@ -12,10 +12,17 @@ alive() {
 # Starts Xvfb on a display number it picks itself, its messages going to $1/xvfb.log; sets
 # xvfb_pid and exports DISPLAY, for X11 only. Returns 1, with the server's log shown, when it
 # does not come up within 10 s.
+#
+# -noreset: left to itself, an X server resets whenever its last client leaves, and a client
+# that connects while it does is dropped ("could not be opened"). Our tests start a program
+# just as the one before it, or a short-lived xdotool, has gone, so on a busy machine some
+# start would fall into a reset (10 of 600 starts under load, against 0 of 600 with it). A
+# desktop's X server always has clients and never resets under a program either.
 start_xvfb() {
   local work=$1 _
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$work/display" 2>>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
