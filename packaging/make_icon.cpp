@@ -4,12 +4,11 @@
 //
 //   make_icon SIZE OUTPUT.png      (SIZE at least the ball's 231 pixels; the ball is centred)
 
-#include <png.h>
-
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "pc/graphics/framebuffer.h"
@@ -18,6 +17,7 @@
 #include "pc/graphics/raster/raster.h"
 #include "pc/host/virtual/virtual_host.h"
 #include "pc/machine.h"
+#include "png/png_writer.h"
 #include "trick/try_screen.h"
 
 namespace {
@@ -64,38 +64,16 @@ pc::Framebuffer cut_out_ball(const pc::Framebuffer& screen, int size) {
   return icon;
 }
 
-bool write_rgba_png(const pc::Framebuffer& icon, const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                       &std::fclose);
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
+// The icon's colours, with everything outside the rim transparent.
+std::vector<std::uint8_t> to_rgba(const pc::Framebuffer& icon) {
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(icon.pixels().size() * 4);
+  for (const std::uint8_t c : icon.pixels()) {
+    const std::uint32_t rgb = pc::standard_palette[c];
+    rgba.insert(rgba.end(), {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb),
+                             std::uint8_t(c == kOutside ? 0 : 255)});
   }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, png_uint_32(icon.width()), png_uint_32(icon.height()), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(std::size_t(icon.width()) * 4);
-  for (int y = 0; y < icon.height(); ++y) {
-    for (int x = 0; x < icon.width(); ++x) {
-      const std::uint8_t c = icon.at(x, y);
-      const std::uint32_t rgb = pc::standard_palette[c];
-      png_byte* p = &row[std::size_t(x) * 4];
-      p[0] = png_byte(rgb >> 16);
-      p[1] = png_byte(rgb >> 8);
-      p[2] = png_byte(rgb);
-      p[3] = c == kOutside ? 0 : 255;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0;
+  return rgba;
 }
 
 }  // namespace
@@ -112,8 +90,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_icon: no graphics on the virtual PC\n");
     return 1;
   }
-  if (!write_rgba_png(cut_out_ball(screen, size), argv[2])) {
-    std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+  if (!png::write_rgba(size, size, to_rgba(cut_out_ball(screen, size)), argv[2])) {
+    std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[2],
+                 errno != 0 ? std::strerror(errno) : "libpng refused the picture");
     return 1;
   }
   return 0;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "pc/graphics/png_writer.h"
+#include "png/png_writer.h"
 
 namespace pc::sdl {
 
@@ -124,7 +124,7 @@ SavedScreenshot save_screenshot(const Framebuffer& screen, const fs::path& folde
     if (fd < 0) return {{}, "cannot write in " + folder.string() + ": " + std::strerror(errno)};
     ::close(fd);
     errno = 0;
-    if (!write_png(screen, path.string())) {
+    if (!png::write_screen(screen, path.string())) {
       const int error = errno;
       fs::remove(path, ec);
       return {{},

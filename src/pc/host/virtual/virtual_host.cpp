@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/graphics/png_writer.h"
+#include "png/png_writer.h"
 
 namespace pc::virt {
 
@@ -103,7 +103,7 @@ void VirtualHost::shoot(const ScriptEvent& e) {
   const Framebuffer* picture = screen_ ? screen_ : &last_picture_;
   Framebuffer black(640, 480);
   if (picture->width() == 0) picture = &black;
-  if (!write_png(*picture, e.file))
+  if (!png::write_screen(*picture, e.file))
     problems_.push_back("line " + std::to_string(e.line) + ": cannot write " + e.file);
 }
 
