@@ -61,7 +61,7 @@ class Session : public pc::virt::VirtualHost {
 
   bool tracing() override { return true; }
   void trace(std::string_view event) override;
-  void pump(pc::Input& input) override;
+  void pump(pc::InputPort& input) override;
 
   // Diagnostics for a failed check: what the PC did last.
   void dump() const {
@@ -141,19 +141,18 @@ void Session::trace(std::string_view event) {
   }
 }
 
-void Session::pump(pc::Input& input) {
+void Session::pump(pc::InputPort& input) {
   VirtualHost::pump(input);
   if (now_ms() < end_ms_) return;
   // The input is used up: nothing will change unless the program does something.
   if (now_ms() > deadline_ms_) throw pc::virt::LimitReached{};
   if (!in_bar_ || typed_x_) return;
-  if (!input.keys.empty() || pc::machine().pending_scan >= 0) {
+  if (input.keyboard().ready()) {
     bar_polls_ = 0;
     return;
   }
   if (++bar_polls_ < bar_settled_polls) return;
-  input.keys.push({'x', 0});
-  ++input.arrivals;
+  input.key({'x', 0});
   typed_x_ = true;
   deadline_ms_ = now_ms() + about_ms;
   recent_.push_back("(x typed)");

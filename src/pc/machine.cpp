@@ -1,8 +1,16 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "pc/exit.h"
+
 namespace pc {
+
+namespace {
+// Deadlines are sums of doubles, the virtual clock counts whole microseconds.
+constexpr double kSlackMs = 1e-6;
+}  // namespace
 
 Machine& machine() {
   static Machine the_machine;
@@ -12,37 +20,87 @@ Machine& machine() {
 void Machine::attach(Host& host) {
   host_ = &host;
   input = {};
+  input.set_shortest_press(host.shortest_press_ms());
   graphics = {};
-  text_color = 7;
-  pending_scan = -1;
-  random_state = 1;
+  console = {};
+  random = {};
   mouse = {};
   mouse_seen = 0;
+  frames_ = {};
 }
 
 void Machine::detach() {
   host_ = nullptr;
 }
 
+bool Machine::open_display(Framebuffer& screen) {
+  if (!host_->open_display(screen)) return false;
+  input.set_screen(screen.width(), screen.height());
+  frames_.set_interval(host_->frame_interval_ms());
+  return true;
+}
+
+void Machine::close_display() {
+  host_->close_display();
+  input.set_screen(640, 480);
+}
+
+void Machine::present() {
+  if (!host_->frame_pending()) return;
+  const double now = host_->now_ms();
+  if (!frames_.due(now)) return;
+  host_->show_frame();
+  frames_.set_interval(host_->frame_interval_ms());  // the window may have moved displays
+  frames_.shown(now);
+}
+
+void Machine::pump() {
+  host_->pump(input);
+  input.update(host_->now_ms());
+  if (input.quit_requested()) throw ProgramExit{0};
+}
+
+double Machine::wake_by(double deadline_ms) {
+  double wake = deadline_ms;
+  if (host_->frame_pending()) wake = std::min(wake, frames_.next_ms());
+  if (const std::optional<double> hold = input.hold_ends_ms()) wake = std::min(wake, *hold);
+  return wake;
+}
+
 void Machine::poll() {
   host_->poll_tick();
-  host_->present();
-  host_->pump(input);
+  present();
+  pump();
 }
 
 void Machine::idle() {
-  host_->idle(1.0, input);
+  const double now = host_->now_ms();
+  const double pause = input.pause_ms(now, 1.0, host_->quiet_pause_ms());
+  present();
+  host_->pause(std::max(0.0, wake_by(now + pause) - now));
+  pump();
 }
 
 void Machine::wait_until(double deadline_ms) {
-  host_->present();
-  // A nanosecond of slack: deadlines are sums of doubles, the virtual clock counts whole us.
-  while (host_->now_ms() < deadline_ms - 1e-6) host_->wait_until(deadline_ms, input);
+  present();
+  for (;;) {
+    if (host_->now_ms() >= deadline_ms - kSlackMs) return;
+    host_->sleep_until(wake_by(deadline_ms));
+    pump();
+    present();
+  }
 }
 
 void Machine::wait_for_input(double deadline_ms) {
-  host_->present();
-  host_->wait_until(deadline_ms, input);
+  const std::uint64_t arrived = input.arrivals();
+  present();
+  for (;;) {
+    if (host_->now_ms() >= deadline_ms - kSlackMs) return;
+    host_->sleep_until(wake_by(deadline_ms));
+    pump();
+    if (input.arrivals() != arrived) return;
+    present();
+  }
 }
 
 void Machine::trace(const char* format, ...) {

@@ -3,24 +3,35 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "pc/devices/random_generator.h"
+#include "pc/devices/text_console.h"
 #include "pc/dos/mouse_driver.h"
+#include "pc/frame_pacer.h"
 #include "pc/graphics/graphics_state.h"
 #include "pc/host/host.h"
-#include "pc/host/input.h"
+#include "pc/input_port.h"
 
 namespace pc {
 
-// The PC: all of its device state, in one object, and the host it runs on.
+// The PC: its devices, in one object, and the host it runs on. Every poll and every wait of
+// the program comes through here, where the rules of input and of showing frames apply the
+// same on every host.
 class Machine {
  public:
   void attach(Host& host);
   void detach();
   Host& host() { return *host_; }
 
+  // The display for the graphics screen: open (false when the host has none), and closed.
+  bool open_display(Framebuffer& screen);
+  void close_display();
+  // Shows the screen if there is a frame to show and one is due.
+  void present();
+
   // One keyboard or mouse poll: charge its cost, show the screen if due, take in new input.
   void poll();
   // A poll that found nothing waits here, about a millisecond or until input arrives (longer
-  // once nothing has come for a while: the host's choice, input still ends it at once).
+  // once nothing has come for a while, as the host allows; input still ends it at once).
   void idle();
   // Blocks until `deadline_ms` on the host clock; input arriving meanwhile is kept.
   void wait_until(double deadline_ms);
@@ -30,16 +41,22 @@ class Machine {
   // A line of the event trace, formatted only when the host keeps one.
   void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  Input input;
+  InputPort input;
   Graphics graphics;
-  int text_color = 7;
-  int pending_scan = -1;  // second half of a key without a character, for the next getch
-  std::uint32_t random_state = 1;
+  TextConsole console;
+  RandomGenerator random;
   MouseDriver mouse;
-  std::uint64_t mouse_seen = 0;  // input deliveries the last mouse read had seen
+  std::uint64_t mouse_seen = 0;  // input arrivals the last mouse read had seen
 
  private:
+  // Takes in what the host reports; a request to quit ends the program here.
+  void pump();
+  // The time a sleep toward `deadline_ms` must end by for the PC's own sake: a frame falling
+  // due, a short click's button to be let go.
+  double wake_by(double deadline_ms);
+
   Host* host_ = nullptr;
+  FramePacer frames_;
 };
 
 Machine& machine();

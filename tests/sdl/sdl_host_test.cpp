@@ -22,34 +22,13 @@
 #include "pc/exit.h"
 #include "pc/graphics/palette.h"
 #include "pc/host/sdl/screenshot.h"
-#include "pc/host/sdl/volume.h"
+#include "pc/machine.h"
+#include "support/scoped_env.h"
 
 namespace pc {
 namespace {
 
-// Sets an environment variable for one test, putting the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 namespace fs = std::filesystem;
 
@@ -118,31 +97,6 @@ void expect_colour_bands(const RgbPicture& p) {
     for (int x = 0; x < p.width; ++x) {
       ASSERT_EQ(p.pixels[std::size_t(y * p.width + x)], standard_palette[std::size_t(x / 40)])
           << "at " << x << "," << y;
-    }
-  }
-}
-
-TEST(Volume, FromTheEnvironment) {
-  struct {
-    const char* value;  // nullptr: not set
-    int volume;
-    bool warns;
-  } const cases[] = {
-      {"0", 0, false},      {"100", 100, false}, {"25", 25, false}, {"7", 7, false},
-      {"abc", 25, true},    {"-5", 25, true},    {"101", 25, true}, {"", 25, false},
-      {nullptr, 25, false}, {"50%", 25, true},   {"2.5", 25, true}, {" 40", 25, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value ? std::string("\"") + c.value + "\"" : "unset");
-    ScopedEnv env("VELLMORA_VOLUME", c.value);
-    std::string w;
-    EXPECT_EQ(sdl::volume_from_environment(w), c.volume);
-    if (c.warns) {
-      EXPECT_NE(w.find("VELLMORA_VOLUME"), std::string::npos) << w;
-      EXPECT_EQ(std::count(w.begin(), w.end(), '\n'), 1) << w;
-      EXPECT_EQ(w.back(), '\n');
-    } else {
-      EXPECT_EQ(w, "");
     }
   }
 }
@@ -251,14 +205,26 @@ class SdlHostTest : public ::testing::Test {
   // Read-back of the window's pixels needs the renderer that keeps them.
   ScopedEnv render_{"SDL_RENDER_DRIVER", "software"};
   Framebuffer screen_{640, 480};
-  Input input_;
   std::optional<SdlHost> host_{std::in_place};
+  // The PC on the host, as the program runs it: its polls and waits apply the input rules.
+  Machine& m_ = machine();
+
+  SdlHostTest() { m_.attach(*host_); }
+  ~SdlHostTest() override { m_.detach(); }
 
   SdlHost& host() { return *host_; }
+  InputPort& input() { return m_.input; }
+
+  void use_host(sdl::Options options) {
+    m_.detach();
+    host_.reset();
+    host_.emplace(options);
+    m_.attach(*host_);
+  }
 
   void open() {
     ASSERT_EQ(host().adapter(), Adapter::vga);
-    ASSERT_TRUE(host().open_display(screen_));
+    ASSERT_TRUE(m_.open_display(screen_));
     ASSERT_NE(window(), nullptr);
   }
 
@@ -327,20 +293,19 @@ class SdlHostTest : public ::testing::Test {
     push(e);
   }
 
+  // The keys in the keyboard buffer, a key without a character as 1000 + its scan code.
   std::vector<int> codes() {
     std::vector<int> out;
-    while (!input_.keys.empty()) {
-      Keystroke k = input_.keys.pop();
-      out.push_back(k.code == 0 ? 1000 + k.scan : k.code);
+    Keyboard& keyboard = input().keyboard();
+    while (keyboard.ready()) {
+      const int code = keyboard.read();
+      out.push_back(code == 0 ? 1000 + keyboard.read() : code);
     }
     return out;
   }
 
   // Presents whatever is pending, waiting as long as the frame pacing asks.
-  void show() {
-    host().present();
-    host().wait_until(host().now_ms() + 50.0, input_);
-  }
+  void show() { m_.wait_until(host().now_ms() + 50.0); }
 };
 
 TEST_F(SdlHostTest, NoDesktopMeansNoAdapter) {
@@ -359,7 +324,7 @@ TEST_F(SdlHostTest, WindowIsTheScreenAtAWholeScale) {
   for (int height : {480, 350}) {
     SCOPED_TRACE(height);
     Framebuffer screen(640, height);
-    ASSERT_TRUE(host().open_display(screen));
+    ASSERT_TRUE(m_.open_display(screen));
     int w = 0, h = 0;
     SDL_GetWindowSize(window(), &w, &h);
     ASSERT_GT(w, 0);
@@ -367,15 +332,14 @@ TEST_F(SdlHostTest, WindowIsTheScreenAtAWholeScale) {
     EXPECT_EQ(h % height, 0);
     EXPECT_EQ(w / 640, h / height);
     EXPECT_TRUE(host().has_mouse());
-    host().close_display();
+    m_.close_display();
     EXPECT_EQ(window(), nullptr);
     EXPECT_FALSE(host().has_mouse());
   }
 }
 
 TEST_F(SdlHostTest, FullscreenFromTheStartWhenAskedAndAltEnterLeavesIt) {
-  host_.reset();
-  host_.emplace(sdl::Options{true, std::nullopt, false});
+  use_host(sdl::Options{true, std::nullopt, false});
   open();
   const auto fullscreen = [] {
     return (SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
@@ -383,7 +347,7 @@ TEST_F(SdlHostTest, FullscreenFromTheStartWhenAskedAndAltEnterLeavesIt) {
   };
   EXPECT_TRUE(fullscreen());
   push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
-  host().pump(input_);
+  m_.poll();
   EXPECT_FALSE(fullscreen());
   EXPECT_EQ(codes(), std::vector<int>{});
 }
@@ -441,33 +405,33 @@ TEST_F(SdlHostTest, AtMostOneFramePerRefreshAndThePendingOneShownByTheWait) {
   const double give_up = host().now_ms() + 5000.0;
   do {
     screen_.put(1, 1, colour++ & 15);
-    host().present();
-    if (screen_.changed()) host().wait_until(host().now_ms() + 1.0, input_);
+    m_.present();
+    if (screen_.changed()) m_.wait_until(host().now_ms() + 1.0);
   } while (screen_.changed() && host().now_ms() < give_up);
   ASSERT_FALSE(screen_.changed()) << "no frame shown in 5 s";
   const double shown = host().now_ms();
   screen_.put(2, 2, 14);
-  host().present();
+  m_.present();
   // Only meaningful if this ran well within one refresh (60 Hz) of that frame.
   if (host().now_ms() - shown > 8.0) GTEST_SKIP() << "too slow to tell";
   EXPECT_TRUE(screen_.changed()) << "a second frame within one refresh";
-  host().wait_until(host().now_ms() + 100.0, input_);
+  m_.wait_until(host().now_ms() + 100.0);
   EXPECT_FALSE(screen_.changed()) << "the wait did not show the pending frame";
 }
 
 TEST_F(SdlHostTest, WaitEndsAtTheDeadlineOrWithInput) {
   open();
   double deadline = host().now_ms() + 20.0;
-  host().wait_until(deadline, input_);
+  m_.wait_for_input(deadline);
   EXPECT_GE(host().now_ms(), deadline);
-  EXPECT_TRUE(input_.keys.empty());
+  EXPECT_FALSE(input().keyboard().ready());
 
   push_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
   deadline = host().now_ms() + 60000.0;
-  const std::uint64_t arrivals = input_.arrivals;
-  host().wait_until(deadline, input_);
+  const std::uint64_t arrivals = input().arrivals();
+  m_.wait_for_input(deadline);
   EXPECT_LT(host().now_ms(), deadline);
-  EXPECT_GT(input_.arrivals, arrivals);
+  EXPECT_GT(input().arrivals(), arrivals);
   EXPECT_EQ(codes(), std::vector<int>{27});
 }
 
@@ -488,16 +452,16 @@ TEST_F(SdlHostTest, KeysArriveOnceEach) {
   push_key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_NONE, false);
   push_key(SDLK_2, SDL_SCANCODE_2);
   push_text("2");
-  host().pump(input_);
+  m_.poll();
   EXPECT_EQ(codes(), (std::vector<int>{'a', 13, 1000 + 75, 130, 1000 + 134, '2'}));
 }
 
 TEST_F(SdlHostTest, AFullKeyboardBufferDropsNewKeys) {
   open();
   for (char c = 'a'; c < 'a' + 20; ++c) push_text(std::string(1, c).c_str());
-  host().pump(input_);
+  m_.poll();
   std::vector<int> expected;
-  for (char c = 'a'; c < 'a' + KeyboardBuffer::capacity; ++c) expected.push_back(c);
+  for (char c = 'a'; c < 'a' + Keyboard::capacity; ++c) expected.push_back(c);
   EXPECT_EQ(codes(), expected);
 }
 
@@ -519,30 +483,29 @@ TEST_F(SdlHostTest, PointerInScreenPixelsWhateverTheScale) {
   };
   for (const auto& c : cases) {
     push_motion(c.wx, c.wy);
-    host().pump(input_);
-    EXPECT_EQ(input_.mouse.x, c.x) << "window " << c.wx << "," << c.wy;
-    EXPECT_EQ(input_.mouse.y, c.y) << "window " << c.wx << "," << c.wy;
+    m_.poll();
+    EXPECT_EQ(input().mouse().x, c.x) << "window " << c.wx << "," << c.wy;
+    EXPECT_EQ(input().mouse().y, c.y) << "window " << c.wx << "," << c.wy;
   }
 }
 
 TEST_F(SdlHostTest, MouseButtonsAsThePcDriverNumbersThem) {
   open();
-  const std::uint64_t before = input_.arrivals;
+  const std::uint64_t before = input().arrivals();
   push_button(SDL_BUTTON_LEFT, true, 10, 10);
-  host().pump(input_);
-  EXPECT_EQ(input_.mouse.buttons, 1u);
+  m_.poll();
+  EXPECT_EQ(input().mouse().buttons, 1u);
   push_button(SDL_BUTTON_RIGHT, true, 10, 10);
-  host().pump(input_);
-  EXPECT_EQ(input_.mouse.buttons, 3u);
+  m_.poll();
+  EXPECT_EQ(input().mouse().buttons, 3u);
   push_button(SDL_BUTTON_MIDDLE, true, 10, 10);
-  host().pump(input_);
-  EXPECT_EQ(input_.mouse.buttons, 7u);
+  m_.poll();
+  EXPECT_EQ(input().mouse().buttons, 7u);
   push_button(SDL_BUTTON_LEFT, false, 10, 10);
   push_button(SDL_BUTTON_RIGHT, false, 10, 10);
-  host().wait_until(host().now_ms() + 200.0, input_);
-  host().wait_until(host().now_ms() + 200.0, input_);
-  EXPECT_EQ(input_.mouse.buttons, 4u);
-  EXPECT_GE(input_.arrivals - before, 4u);
+  m_.wait_until(host().now_ms() + 200.0);
+  EXPECT_EQ(input().mouse().buttons, 4u);
+  EXPECT_GE(input().arrivals() - before, 4u);
 }
 
 TEST_F(SdlHostTest, AQuickClickIsSeenDownForAWhile) {
@@ -551,20 +514,18 @@ TEST_F(SdlHostTest, AQuickClickIsSeenDownForAWhile) {
   push_button(SDL_BUTTON_LEFT, true, 10, 10);
   push_button(SDL_BUTTON_LEFT, false, 10, 10);
   const double pushed = host().now_ms();
-  host().pump(input_);
-  host().pump(input_);
+  m_.poll();
+  m_.poll();
   const bool quick = host().now_ms() - pushed < 20.0;
   if (quick) {
-    EXPECT_EQ(input_.mouse.buttons, 1u);
+    EXPECT_EQ(input().mouse().buttons, 1u);
   }
   // And let go by itself soon after, without another event.
-  const std::uint64_t arrivals = input_.arrivals;
+  const std::uint64_t arrivals = input().arrivals();
   const double give_up = host().now_ms() + 5000.0;
-  while (input_.mouse.buttons != 0 && host().now_ms() < give_up) {
-    host().wait_until(give_up, input_);
-  }
-  EXPECT_EQ(input_.mouse.buttons, 0u);
-  EXPECT_GT(input_.arrivals, arrivals);
+  while (input().mouse().buttons != 0 && host().now_ms() < give_up) m_.wait_for_input(give_up);
+  EXPECT_EQ(input().mouse().buttons, 0u);
+  EXPECT_GT(input().arrivals(), arrivals);
   if (!quick) GTEST_SKIP() << "too slow to see the press";
 }
 
@@ -579,27 +540,28 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgram) {
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     push(e);
     try {
-      host().wait_until(host().now_ms() + 60000.0, input_);
+      m_.wait_until(host().now_ms() + 60000.0);
       ADD_FAILURE() << "the program went on";
     } catch (const ProgramExit& exit) {
       EXPECT_EQ(exit.status, 0);
     }
+    // On its way out the boot code closes the display, and the window goes.
+    m_.close_display();
     EXPECT_EQ(window(), nullptr);
     EXPECT_FALSE(host().has_mouse());
-    // The boot code closes the display once more on its way out.
-    host().close_display();
+    use_host({});
   }
 }
 
 TEST_F(SdlHostTest, DisplayOpensAgainAfterClosing) {
   open();
-  host().close_display();
-  ASSERT_TRUE(host().open_display(screen_));
+  m_.close_display();
+  ASSERT_TRUE(m_.open_display(screen_));
   screen_.clear(2);
   show();
   EXPECT_FALSE(screen_.changed());
   push_text("x");
-  host().pump(input_);
+  m_.poll();
   EXPECT_EQ(codes(), std::vector<int>{'x'});
 }
 
@@ -619,11 +581,11 @@ class SoundRecording {
   }
 
   // Waits (for at most 10 s) until the device has played `count` more samples.
-  void await(SdlHost& host, Input& input, std::size_t count) const {
+  void await(SdlHost& host, std::size_t count) const {
     const std::size_t target = samples_played() + count;
     const double give_up = host.now_ms() + 10000.0;
     while (samples_played() < target && host.now_ms() < give_up) {
-      host.wait_until(host.now_ms() + 10.0, input);
+      host.sleep_until(host.now_ms() + 10.0);
     }
   }
 
@@ -650,9 +612,9 @@ TEST_F(SdlHostTest, TheToneReachesTheSoundOutputAndStops) {
   {
     SdlHost h;  // no display: the speaker opens at the first tone
     h.start_tone(1000);
-    rec.await(h, input_, 48000 / 5);
+    rec.await(h, 48000 / 5);
     h.stop_tone();
-    rec.await(h, input_, kSettle);
+    rec.await(h, kSettle);
   }
   const std::vector<float> s = rec.samples();
   ASSERT_GT(s.size(), 48000u / 5) << "nothing played";
@@ -681,15 +643,15 @@ float loudest(const std::vector<float>& s, std::size_t from, std::size_t to) {
 
 // The loudest sample of a 440 Hz tone played for a fifth of a second by a host with `options`,
 // VELLMORA_VOLUME set to `variable`.
-float tone_peak(const char* variable, const sdl::Options& options, Input& input) {
+float tone_peak(const char* variable, const sdl::Options& options) {
   ScopedEnv volume("VELLMORA_VOLUME", variable);
   SoundRecording rec;
   {
     SdlHost h(options);
     h.start_tone(440);
-    rec.await(h, input, 48000 / 5);
+    rec.await(h, 48000 / 5);
     h.stop_tone();
-    rec.await(h, input, kSettle);
+    rec.await(h, kSettle);
   }
   const std::vector<float> s = rec.samples();
   EXPECT_GT(s.size(), 48000u / 5) << "nothing played";
@@ -697,7 +659,7 @@ float tone_peak(const char* variable, const sdl::Options& options, Input& input)
 }
 
 TEST_F(SdlHostTest, TheVolumeSetsHowLoudTheToneIs) {
-  const float full = tone_peak("100", {}, input_);
+  const float full = tone_peak("100", {});
   // Full volume is nearly full scale, and never past it.
   EXPECT_GT(full, 0.8f);
   EXPECT_LT(full, 1.0f);
@@ -717,7 +679,7 @@ TEST_F(SdlHostTest, TheVolumeSetsHowLoudTheToneIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const float peak = tone_peak(c.variable, c.options, input_);
+    const float peak = tone_peak(c.variable, c.options);
     if (c.expected == 0.0f) {
       EXPECT_EQ(peak, 0.0f);
     } else {
@@ -735,17 +697,17 @@ TEST_F(SdlHostTest, MuteSilencesAtOnceAndTheToneComesBack) {
     push_text("m");
   };
   host().start_tone(1000);
-  rec.await(host(), input_, kSettle);
+  rec.await(host(), kSettle);
   mute_key();
-  host().pump(input_);
+  m_.poll();
   const std::size_t muted_at = rec.samples_played();
-  rec.await(host(), input_, kSettle);
+  rec.await(host(), kSettle);
   const std::size_t muted_until = rec.samples_played();
 
   mute_key();
-  host().pump(input_);
+  m_.poll();
   const std::size_t unmuted_at = rec.samples_played();
-  rec.await(host(), input_, kSettle);
+  rec.await(host(), kSettle);
   host().stop_tone();
   EXPECT_EQ(codes(), std::vector<int>{});
 
@@ -771,7 +733,7 @@ TEST_F(SdlHostTest, ScreenshotKeysSaveTheScreenUnderNewNames) {
   push_text("s");
   push_key(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN);
   ::testing::internal::CaptureStderr();
-  host().pump(input_);
+  m_.poll();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(codes(), std::vector<int>{});
 
@@ -810,7 +772,7 @@ TEST_F(SdlHostTest, AScreenshotThatCannotBeSavedSaysSoOnceAndNothingElse) {
     push_key(SDLK_x, SDL_SCANCODE_X);
     push_text("x");
     ::testing::internal::CaptureStderr();
-    host().pump(input_);
+    m_.poll();
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(c.says), std::string::npos) << said;

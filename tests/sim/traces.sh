@@ -31,5 +31,6 @@ for script in "$dir"/*.script; do
     failed=1
   fi
 done
+[ "${VELLMORA_WRITE_TRACES:-}" = 1 ] && exit 0
 [ "$failed" -eq 0 ] && echo "traces.sh: $count sessions trace as before"
 exit "$failed"

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "pc/host/input.h"
+#include "pc/devices/keyboard.h"
 
 // A keystroke as tests write it: "97" for a character, "0:72" for a key without one.
 inline std::string key_text(pc::Keystroke k) {
@@ -10,11 +11,11 @@ inline std::string key_text(pc::Keystroke k) {
   return "0:" + std::to_string(k.scan);
 }
 
-inline std::string keys_text(pc::KeyboardBuffer keys) {
+inline std::string keys_text(const std::vector<pc::Keystroke>& keys) {
   std::string text;
-  while (!keys.empty()) {
+  for (const pc::Keystroke k : keys) {
     if (!text.empty()) text += ' ';
-    text += key_text(keys.pop());
+    text += key_text(k);
   }
   return text;
 }

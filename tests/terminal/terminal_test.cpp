@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "key_text.h"
 #include "pty_child.h"
@@ -137,7 +138,7 @@ TEST(Terminal, WithoutOneTextGoesToStandardErrorAndNoKeyComes) {
 TEST(Terminal, ReadsTypedKeysRawWithoutEcho) {
   PtyChild child(Wiring::terminal, [](int report) {
     pc::Terminal t;
-    pc::KeyboardBuffer keys;
+    std::vector<pc::Keystroke> keys;
     t.read_keys(keys);
     say(report, "raw: ");
     while (keys.size() < 3 && t.wait_for_key(3000)) t.read_keys(keys);
@@ -186,7 +187,7 @@ TEST_P(TerminalWayOut, RestoresModesAndColour) {
   const WayOut& w = GetParam();
   PtyChild child(Wiring::terminal, [&w](int report) {
     auto* t = new pc::Terminal;  // left undestroyed unless the case says so
-    pc::KeyboardBuffer keys;
+    std::vector<pc::Keystroke> keys;
     t->write_console(4, "x");
     t->read_keys(keys);
     say(report, "raw");
@@ -231,7 +232,7 @@ TEST(Terminal, SignalGoesOnToTheHandlerThatWasThere) {
     sigaction(SIGTERM, &mine, nullptr);
     {
       pc::Terminal t;
-      pc::KeyboardBuffer keys;
+      std::vector<pc::Keystroke> keys;
       t.write_console(4, "x");
       t.read_keys(keys);
       say(report, "raw");

@@ -91,7 +91,7 @@ TEST_F(SymbolArray, TriesInTheSameSecondShareTheAnswer) {
   EXPECT_EQ(a[18], b[18]);
   // The virtual clock still in the same second a little later.
   boot(clock);
-  host_->wait_until(999.0, pc::machine().input);
+  host_->sleep_until(999.0);
   Array c{};
   vellmora::symbolarray(c.data(), 1);
   EXPECT_EQ(c[18], a[18]);

@@ -9,7 +9,7 @@ void clrscr() {
 }
 
 void textcolor(int newcolor) {
-  machine().text_color = newcolor & 15;
+  machine().console.set_colour(newcolor);
 }
 
 int cprintf(const char* format, ...) {
@@ -18,7 +18,7 @@ int cprintf(const char* format, ...) {
   std::string text = vformat(format, args);
   va_end(args);
   Machine& m = machine();
-  m.host().console_write(m.text_color, text);
+  m.host().console_write(m.console.colour(), text);
   return int(text.size());
 }
 

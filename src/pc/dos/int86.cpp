@@ -20,12 +20,12 @@ int int86(int intno, REGS* inregs, REGS* outregs) {
     if (cpu.ax == read_mouse) {
       // A read is a poll: when nothing new has arrived, let the host sleep a little.
       m.poll();
-      if (m.input.arrivals == m.mouse_seen) m.idle();
-      m.mouse_seen = m.input.arrivals;
+      if (m.input.arrivals() == m.mouse_seen) m.idle();
+      m.mouse_seen = m.input.arrivals();
     } else {
       m.trace("mouse %u", unsigned(cpu.ax));
     }
-    if (m.host().has_mouse()) m.mouse.call(cpu, m.input, m.host());
+    if (m.host().has_mouse()) m.mouse.call(cpu, m.input.mouse(), m.host());
   }
 
   outregs->x.ax = cpu.ax;

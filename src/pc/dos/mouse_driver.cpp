@@ -16,7 +16,7 @@ void MouseDriver::set_counter(int counter, Host& host) {
   if (visible() != was_visible) host.set_pointer_visible(visible());
 }
 
-bool MouseDriver::call(WORDREGS& r, const Input& input, Host& host) {
+bool MouseDriver::call(WORDREGS& r, const MouseState& mouse, Host& host) {
   switch (r.ax) {
     case 0:
       set_counter(-1, host);
@@ -31,9 +31,9 @@ bool MouseDriver::call(WORDREGS& r, const Input& input, Host& host) {
       if (counter_ > -32767) set_counter(counter_ - 1, host);
       return true;
     case 3:
-      r.bx = std::uint16_t(input.mouse.buttons & 7u);
-      r.cx = std::uint16_t(input.mouse.x);
-      r.dx = std::uint16_t(input.mouse.y);
+      r.bx = std::uint16_t(mouse.buttons & 7u);
+      r.cx = std::uint16_t(mouse.x);
+      r.dx = std::uint16_t(mouse.y);
       return true;
     default:
       return false;

@@ -5,7 +5,7 @@
 namespace pc {
 
 class Host;
-struct Input;
+struct MouseState;
 struct WORDREGS;
 
 // The INT 33h mouse driver: reset, show, hide and read the pointer. Like a real driver it keeps
@@ -14,7 +14,7 @@ class MouseDriver {
  public:
   // Handles one call with the function number in ax. Returns false for functions it does not
   // know, which leave the registers as they were.
-  bool call(WORDREGS& r, const Input& input, Host& host);
+  bool call(WORDREGS& r, const MouseState& mouse, Host& host);
 
   bool visible() const { return counter_ == 0; }
 

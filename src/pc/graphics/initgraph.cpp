@@ -71,7 +71,7 @@ void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* /
   }
 
   g.screen = Framebuffer(info->width, info->height);
-  if (!m.host().open_display(g.screen)) {
+  if (!m.open_display(g.screen)) {
     g.screen = Framebuffer();
     fail(graphdriver, gr_no_load_mem);
     return;
@@ -86,7 +86,7 @@ void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* /
   if (graphdriver) *graphdriver = driver;
   if (graphmode) *graphmode = mode;
   m.trace("graph %d %d", info->width, info->height);
-  m.host().present();
+  m.present();
 }
 
 std::int16_t graphresult() {
@@ -129,7 +129,7 @@ void closegraph() {
   Machine& m = machine();
   Graphics& g = m.graphics;
   if (!g.active) return;
-  m.host().close_display();
+  m.close_display();
   g.active = false;
   m.trace("text");
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "pc/graphics/framebuffer.h"
-#include "pc/host/input.h"
+#include "pc/input_port.h"
 
 namespace pc {
 
@@ -12,7 +12,9 @@ namespace pc {
 enum class Adapter { none, ega, vga };
 
 // Everything of the PC that touches the outside world. The device-independent machine (graphics
-// state, keyboard buffer, mouse driver, speaker) lives in pc::Machine and talks only to this.
+// state, keyboard, mouse driver, the rules of input and waiting) lives in pc::Machine and talks
+// only to this. A host reports raw events and answers what only it can: its clock, sleeping
+// until a time or until input may have come, and showing a frame.
 class Host {
  public:
   virtual ~Host() = default;
@@ -23,29 +25,37 @@ class Host {
   // False when no window or memory can be had.
   virtual bool open_display(Framebuffer& screen) = 0;
   virtual void close_display() = 0;
-  // Shows the screen if it changed, at most once per display refresh. Called on every poll/wait.
-  virtual void present() = 0;
+  // Whether there is a frame to show: the screen changed, or the window needs it again.
+  virtual bool frame_pending() = 0;
+  // Shows the screen now; the PC decides when (at most once per frame interval).
+  virtual void show_frame() = 0;
+  // The display's refresh: 0 shows every frame at once.
+  virtual double frame_interval_ms() { return 0.0; }
   virtual void set_pointer_visible(bool visible) = 0;
 
   // --- input ---
   virtual bool has_mouse() = 0;
-  // Hands over whatever input has arrived; never blocks. May end the program (window closed).
-  virtual void pump(Input& input) = 0;
+  // Reports whatever input has arrived (InputPort's key, pointer, buttons, quit); never blocks.
+  virtual void pump(InputPort& input) = 0;
   // False when no key can ever arrive (no window and no terminal): key waits return at once.
   virtual bool keys_possible() { return true; }
+  // How long a click's button is shown down at least: a host whose clicks may come as press
+  // and release at once says so here.
+  virtual double shortest_press_ms() { return 0.0; }
 
   // --- time ---
   // Monotonic milliseconds.
   virtual double now_ms() = 0;
   // What one keyboard or mouse poll costs (the virtual host charges 0.01 ms).
   virtual void poll_tick() {}
-  // Sleeps until `deadline_ms` or until input arrives (handed over into `input`), presenting
-  // frames that fall due meanwhile. Every wait of the program goes through here.
-  virtual void wait_until(double deadline_ms, Input& input) = 0;
-  // The pause of a poll that found nothing: sleeps for about `max_ms` (exactness does not
-  // matter here, cheapness does) or until input arrives. A host may pause longer once no
-  // input has come for a while, as long as input arriving still ends the pause at once.
-  virtual void idle(double max_ms, Input& input) { wait_until(now_ms() + max_ms, input); }
+  // Sleeps until `deadline_ms`, or less when input may have arrived: the PC pumps and looks
+  // again. Must not end much after the deadline.
+  virtual void sleep_until(double deadline_ms) = 0;
+  // The pause of a poll that found nothing, about `ms` long: exactness does not matter here,
+  // cheapness does. Input arriving must end it at once.
+  virtual void pause(double ms) { sleep_until(now_ms() + ms); }
+  // How long a poll's pause may grow once no input has come for a while (0: it never grows).
+  virtual double quiet_pause_ms() { return 0.0; }
   // Calendar time in seconds.
   virtual std::int64_t calendar_time() = 0;
 

@@ -24,14 +24,12 @@ using browser::translate_dom_key;
 
 constexpr const char* kCanvas = "#screen";
 
-// A click, however short, shows its button down for this long, so that a program polling the
-// mouse in a loop sees it.
+// A click on the page, however short, is shown down at least this long.
 constexpr double kShortestPress = 50.0;
 
-// A poll's pause: after this long with no input at all, the pause is kQuietPause. Input ends a
-// pause at once; a short one costs the page a turn of its event loop, and a timer's shortest
-// wait is some 4 ms in a browser anyway.
-constexpr double kSettleMs = 250.0;
+// A poll's pause once input has been quiet a while. Input ends a pause at once; a short one
+// costs the page a turn of its event loop, and a timer's shortest wait is some 4 ms in a
+// browser anyway.
 constexpr double kQuietPause = 250.0;
 
 // The PC's colours as the canvas's RGBA words (little-endian: R in the low byte).
@@ -58,18 +56,18 @@ EM_BOOL on_key_up(int, const EmscriptenKeyboardEvent* e, void* data) {
   return EM_FALSE;
 }
 
-EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* data) {
+EM_BOOL on_mouse(int, const EmscriptenMouseEvent* e, void* data) {
   double w = 0.0, h = 0.0;
   emscripten_get_element_css_size(kCanvas, &w, &h);
   host_of(data)->mouse(int(e->targetX), int(e->targetY), int(std::lround(w)), int(std::lround(h)),
-                       unsigned(e->buttons) & 7u, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+                       unsigned(e->buttons) & 7u);
   // A press on the canvas still focuses it (the page's keys go there).
   return EM_FALSE;
 }
 
 // Buttons let go anywhere on the page: only the buttons count, the place is kept.
 EM_BOOL on_mouse_up_anywhere(int, const EmscriptenMouseEvent* e, void* data) {
-  host_of(data)->mouse(-1, -1, 0, 0, unsigned(e->buttons) & 7u, false);
+  host_of(data)->mouse(-1, -1, 0, 0, unsigned(e->buttons) & 7u);
   return EM_FALSE;
 }
 
@@ -99,7 +97,7 @@ void BrowserHost::ended(int status) {
 bool BrowserHost::open_display(Framebuffer& screen) {
   screen_ = &screen;
   vellmora_page_open(screen.width(), screen.height());
-  draw();
+  show_frame();
   return true;
 }
 
@@ -107,21 +105,15 @@ void BrowserHost::close_display() {
   screen_ = nullptr;
 }
 
-bool BrowserHost::frame_pending() const {
+bool BrowserHost::frame_pending() {
   return screen_ != nullptr && screen_->changed();
 }
 
-void BrowserHost::present() {
-  if (!frame_pending() || now_ms() < next_frame_ms_) return;
-  draw();
-}
-
-void BrowserHost::draw() {
+void BrowserHost::show_frame() {
   if (!screen_) return;
   vellmora_page_present(screen_->pixels().data(), screen_->width(), screen_->height(),
                         kRgba.data());
   screen_->mark_presented();
-  next_frame_ms_ = now_ms() + frame_interval_ms_;
 }
 
 void BrowserHost::set_pointer_visible(bool visible) {
@@ -145,7 +137,7 @@ bool BrowserHost::key_down(const char* key, const char* code, bool ctrl, bool al
   const keys::KeyPress press = translate_dom_key(k);
   switch (press.kind) {
     case keys::KeyPress::Kind::keystroke:
-      keys_.push(press.key);  // a full buffer drops it, as the PC's does
+      arrived({.kind = Event::Kind::key, .key = press.key});
       break;
     case keys::KeyPress::Kind::fullscreen:
       vellmora_page_fullscreen();
@@ -153,14 +145,12 @@ bool BrowserHost::key_down(const char* key, const char* code, bool ctrl, bool al
     case keys::KeyPress::Kind::none: {
       const std::vector<Keystroke> typed = dom_text(k);
       if (typed.empty()) return false;
-      for (const Keystroke& t : typed) keys_.push(t);
+      for (const Keystroke& t : typed) arrived({.kind = Event::Kind::key, .key = t});
       break;
     }
     default:  // the desktop's mute and screenshot keys: the browser has its own
       return false;
   }
-  ++news_;
-  vellmora_page_wake();
   return true;
 }
 
@@ -170,45 +160,42 @@ void BrowserHost::key_up(const char* code) {
   if (c == "AltRight") right_alt_ = false;
 }
 
-void BrowserHost::mouse(int x_css, int y_css, int css_width, int css_height, unsigned buttons,
-                        bool pressed) {
+void BrowserHost::mouse(int x_css, int y_css, int css_width, int css_height, unsigned buttons) {
+  const double now = now_ms();
   if (screen_ && css_width > 0 && css_height > 0) {
-    const int x = clamp_to_screen(int(std::floor(double(x_css) * screen_->width() / css_width)),
-                                  screen_->width());
-    const int y = clamp_to_screen(int(std::floor(double(y_css) * screen_->height() / css_height)),
-                                  screen_->height());
-    if (x != mouse_.x || y != mouse_.y) {
-      mouse_.x = x;
-      mouse_.y = y;
-      mouse_moved_ = true;
-    }
+    arrived({.kind = Event::Kind::pointer,
+             .x = int(std::floor(double(x_css) * screen_->width() / css_width)),
+             .y = int(std::floor(double(y_css) * screen_->height() / css_height)),
+             .at_ms = now});
   }
-  if (pressed) {
-    buttons_held_ |= buttons & ~buttons_down_;
-    held_until_ms_ = now_ms() + kShortestPress;
-  }
-  buttons_down_ = buttons;
-  ++news_;
+  arrived({.kind = Event::Kind::buttons, .buttons = buttons, .at_ms = now});
+}
+
+// Input is kept for the next pump, and ends the page's wait at once.
+void BrowserHost::arrived(const Event& e) {
+  events_.push_back(e);
   vellmora_page_wake();
 }
 
-void BrowserHost::pump(Input& input) {
-  while (!keys_.empty()) {
-    input.keys.push(keys_.pop());
-    ++input.arrivals;
+void BrowserHost::pump(InputPort& input) {
+  for (const Event& e : events_) {
+    switch (e.kind) {
+      case Event::Kind::key:
+        input.key(e.key);
+        break;
+      case Event::Kind::pointer:
+        input.pointer(e.x, e.y);
+        break;
+      case Event::Kind::buttons:
+        input.buttons(e.buttons, e.at_ms);
+        break;
+    }
   }
-  if (mouse_moved_) {
-    input.mouse.x = mouse_.x;
-    input.mouse.y = mouse_.y;
-    mouse_moved_ = false;
-    ++input.arrivals;
-  }
-  if (buttons_held_ != 0 && now_ms() >= held_until_ms_) buttons_held_ = 0;
-  const unsigned buttons = buttons_down_ | buttons_held_;
-  if (buttons != input.mouse.buttons) {
-    input.mouse.buttons = buttons;
-    ++input.arrivals;
-  }
+  events_.clear();
+}
+
+double BrowserHost::shortest_press_ms() {
+  return kShortestPress;
 }
 
 // --- time ---
@@ -221,36 +208,13 @@ std::int64_t BrowserHost::calendar_time() {
   return std::int64_t(std::time(nullptr));
 }
 
-// One turn of the page's event loop of up to `ms`, cut short by input; a frame or the end of a
-// short press falling due wakes it for itself.
-void BrowserHost::sleep(double ms) {
-  const double now = now_ms();
-  if (frame_pending()) ms = std::min(ms, next_frame_ms_ - now);
-  if (buttons_held_ != 0) ms = std::min(ms, held_until_ms_ - now);
-  vellmora_page_wait(std::max(0.0, ms));
+// One turn of the page's event loop, cut short by input.
+void BrowserHost::sleep_until(double deadline_ms) {
+  vellmora_page_wait(std::max(0.0, deadline_ms - now_ms()));
 }
 
-void BrowserHost::wait_until(double deadline_ms, Input& input) {
-  const std::uint64_t arrived = input.arrivals;
-  for (;;) {
-    present();
-    pump(input);
-    if (input.arrivals != arrived) return;
-    const double remaining = deadline_ms - now_ms();
-    if (remaining <= 0.0) return;
-    sleep(remaining);
-  }
-}
-
-void BrowserHost::idle(double max_ms, Input& input) {
-  const double now = now_ms();
-  if (news_ != idle_news_) {
-    idle_news_ = news_;
-    quiet_since_ms_ = now;
-  }
-  present();
-  sleep(now - quiet_since_ms_ >= kSettleMs ? std::max(max_ms, kQuietPause) : max_ms);
-  pump(input);
+double BrowserHost::quiet_pause_ms() {
+  return kQuietPause;
 }
 
 // --- speaker ---

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "pc/host/host.h"
 
@@ -12,7 +13,7 @@ namespace pc {
 // its time comes or input arrives (the page then wakes it at once), so the page stays
 // responsive and a waiting program costs next to nothing.
 //
-// The page (web/shell.html with browser_host.js) keeps the canvas at the largest whole scale
+// The page (web/shell.html with page.js) keeps the canvas at the largest whole scale
 // that fits, offers fullscreen (Alt+Enter does the same), starts the sound at the first key or
 // click, and says so when the program has ended, offering to start it again.
 class BrowserHost final : public Host {
@@ -28,15 +29,18 @@ class BrowserHost final : public Host {
   Adapter adapter() override { return Adapter::vga; }
   bool open_display(Framebuffer& screen) override;
   void close_display() override;
-  void present() override;
+  bool frame_pending() override;
+  void show_frame() override;
+  double frame_interval_ms() override { return 1000.0 / 60.0; }
   void set_pointer_visible(bool visible) override;
 
   bool has_mouse() override { return true; }
-  void pump(Input& input) override;
+  void pump(InputPort& input) override;
+  double shortest_press_ms() override;
 
   double now_ms() override;
-  void wait_until(double deadline_ms, Input& input) override;
-  void idle(double max_ms, Input& input) override;
+  void sleep_until(double deadline_ms) override;
+  double quiet_pause_ms() override;
   std::int64_t calendar_time() override;
 
   void start_tone(int hz) override;
@@ -50,29 +54,24 @@ class BrowserHost final : public Host {
   // tells whether the key was the PC's (or the host's), not the browser's.
   bool key_down(const char* key, const char* code, bool ctrl, bool alt, bool meta);
   void key_up(const char* code);
-  void mouse(int x_css, int y_css, int css_width, int css_height, unsigned buttons, bool pressed);
+  // The pointer at (x_css, y_css) on a canvas css_width x css_height (css_width 0: the place
+  // is not known, only the buttons count), with `buttons` down.
+  void mouse(int x_css, int y_css, int css_width, int css_height, unsigned buttons);
 
  private:
-  bool frame_pending() const;
-  void draw();
-  void sleep(double ms);
+  // One event as the page delivered it, kept for the next pump.
+  struct Event {
+    enum class Kind { key, pointer, buttons } kind;
+    Keystroke key{};
+    int x = 0, y = 0;
+    unsigned buttons = 0;
+    double at_ms = 0.0;
+  };
+  void arrived(const Event& e);
 
   Framebuffer* screen_ = nullptr;
-  double frame_interval_ms_ = 1000.0 / 60.0;
-  double next_frame_ms_ = 0.0;
-
-  // Input arrived since the last pump, held for it.
-  KeyboardBuffer keys_;
-  MouseState mouse_;
-  bool mouse_moved_ = false;
+  std::vector<Event> events_;
   bool left_alt_ = false, right_alt_ = false;
-  unsigned buttons_down_ = 0;
-  unsigned buttons_held_ = 0;  // pressed lately: shown down a while, even if already let go
-  double held_until_ms_ = 0.0;
-  std::uint64_t news_ = 0;  // input events taken in, for the idle pauses
-
-  std::uint64_t idle_news_ = 0;
-  double quiet_since_ms_ = 0.0;
 };
 
 }  // namespace pc

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/host/input.h"
+#include "pc/devices/keyboard.h"
 
 namespace pc::keys {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "pc/host/sdl/volume.h"
+#include "pc/host/sound/volume.h"
 
 namespace pc::sdl {
 
@@ -69,7 +69,7 @@ CommandLine parse_command_line(int argc, char** argv) {
         result.options.fullscreen = true;
         break;
       case opt_volume:
-        result.options.volume = parse_volume(optarg);
+        result.options.volume = sound::parse_volume(optarg);
         if (!result.options.volume) {
           return bad("--volume wants a whole number from 0 to 100, not '" + std::string(optarg) +
                      "'");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/host/host.h"
 #include "pc/host/sdl/command_line.h"
@@ -30,7 +31,8 @@ class Speaker;
 // Everything is brought up when first needed: the video subsystem by adapter(), the window by
 // open_display(), the sound output once the window has shown its first frame (or at the first
 // tone), the terminal by the first console text or the first key wanted with no window open.
-// Whatever was brought up is put back by the destructor, and when the user closes the window.
+// Whatever was brought up is put back by the destructor. Closing the window is reported to the
+// PC, which ends the program.
 //
 // The window also answers keys of the host's own, which the program never sees: Alt+Enter
 // (fullscreen), Ctrl+Alt+M (mute) and Print Screen or Ctrl+Alt+S (a screenshot into the
@@ -47,81 +49,89 @@ class SdlHost final : public Host {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
+  // display.cpp
   Adapter adapter() override;
   bool open_display(Framebuffer& screen) override;
   void close_display() override;
-  void present() override;
+  bool frame_pending() override;
+  void show_frame() override;
+  double frame_interval_ms() override { return frame_interval_ms_; }
   void set_pointer_visible(bool visible) override;
 
+  // events.cpp
   bool has_mouse() override;
-  void pump(Input& input) override;
+  void pump(InputPort& input) override;
   bool keys_possible() override;
+  double shortest_press_ms() override;
 
+  // waits.cpp
   double now_ms() override;
-  void wait_until(double deadline_ms, Input& input) override;
-  void idle(double max_ms, Input& input) override;
+  void sleep_until(double deadline_ms) override;
+  void pause(double ms) override;
+  double quiet_pause_ms() override;
   std::int64_t calendar_time() override;
 
+  // sound.cpp
   void start_tone(int hz) override;
   void stop_tone() override;
 
+  // sdl_host.cpp
   void console_clear() override;
   void console_write(int colour, std::string_view text) override;
   void stdout_write(std::string_view text) override;
 
  private:
+  // display.cpp
   bool start_video();
   void stop_video();
   bool create_window(Framebuffer& screen);
   void destroy_window();
-  bool frame_pending() const;
   void draw();
   void upload();
-  void handle(const SDL_Event& event, Input& input);
-  void move_pointer(int x, int y, Input& input);
-  void show_buttons(Input& input);
+  void update_refresh_rate();
+  // events.cpp
+  void handle(const SDL_Event& event, InputPort& input);
+  void toggle_fullscreen();
   void toggle_mute();
   void save_screenshot();
-  void update_refresh_rate();
+  // waits.cpp
+  void sleep_plainly_until(double deadline_ms);
+  // sound.cpp
   sdl::Speaker* speaker();
   void open_speaker_when_shown();
+  // sdl_host.cpp
   Terminal& terminal();
-  void wait_on_terminal(double deadline_ms, Input& input);
-  void sleep_until(double deadline_ms);
-  [[noreturn]] void end_program();
   void report(const std::string& line);
 
   const std::chrono::steady_clock::time_point epoch_;
   const sdl::Options options_;
   std::string display_problem_;  // why there is no window, told at the end
 
+  // The display.
   std::optional<Adapter> adapter_;
   std::string video_driver_;  // the one that worked, for opening the display again
   bool video_up_ = false;
-
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   sdl::DisplayConnection display_;  // the X11 connection, to sleep on while idle
   Framebuffer* screen_ = nullptr;
   bool pointer_visible_ = true;
+  double frame_interval_ms_ = 1000.0 / 60.0;
+  bool redraw_ = false;    // the window needs the last frame again (exposed, resized)
+  bool reupload_ = false;  // the texture lost its contents
+  bool shown_ = false;     // the window has been on the screen
+
+  // Events.
   std::uint16_t key_mod_ = 0;  // modifiers held, as of the last key event
   bool host_key_ = false;      // the last key pressed was the host's: what it typed is not text
+  unsigned buttons_ = 0;       // as the desktop has them
   double last_pump_ms_ = -1e9;
-  bool display_quiet_ = false;       // the last idle pause saw nothing on the display connection
-  std::uint64_t idle_arrivals_ = 0;  // input deliveries as of the last idle pause
-  double quiet_since_ms_ = 0.0;      // when that count last changed
-  unsigned buttons_down_ = 0;        // as the desktop has them
-  unsigned buttons_held_ = 0;        // pressed lately: shown down a while, even if already let go
-  double held_until_ms_ = 0.0;
+  bool display_quiet_ = false;  // the last pause saw nothing on the display connection
+  std::vector<Keystroke> typed_;
 
-  double frame_interval_ms_ = 1000.0 / 60.0;
-  double next_frame_ms_ = 0.0;  // the earliest time the next frame may be shown
-  bool redraw_ = false;         // the window needs the last frame again (exposed, resized)
-  bool reupload_ = false;       // the texture lost its contents
-
-  bool shown_ = false;        // the window has been on the screen
-  bool speaker_due_ = false;  // the sound output is to open once it has shown a frame
+  // Sound.
+  bool speaker_due_ = false;  // the sound output is to open once the window has shown a frame
   bool audio_tried_ = false;
   bool muted_ = false;
   std::unique_ptr<sdl::Speaker> speaker_;

@@ -56,7 +56,7 @@ Speaker::Speaker(float amplitude) {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) return;
-  tone_ = std::make_unique<SquareTone>(have.freq, amplitude);
+  tone_ = std::make_unique<sound::SquareTone>(have.freq, amplitude);
   SDL_PauseAudioDevice(device_, 0);
 }
 

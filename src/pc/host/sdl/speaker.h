@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "pc/host/sdl/tone.h"
-#include "pc/host/sdl/tone_timeline.h"
+#include "pc/host/sound/tone.h"
+#include "pc/host/sound/tone_timeline.h"
 
 namespace pc::sdl {
 
@@ -34,9 +34,9 @@ class Speaker {
 
   std::uint32_t device_ = 0;
   int hz_ = 0;  // as the program last set it
-  ToneTimeline timeline_;
+  sound::ToneTimeline timeline_;
   std::atomic<bool> muted_{false};
-  std::unique_ptr<SquareTone> tone_;  // used by the audio thread only, once the device runs
+  std::unique_ptr<sound::SquareTone> tone_;  // used by the audio thread only, once the device runs
 };
 
 }  // namespace pc::sdl

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/host/input.h"
+#include "pc/devices/keyboard.h"
 
 namespace pc::term {
 

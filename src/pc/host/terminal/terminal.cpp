@@ -285,7 +285,7 @@ void Terminal::write_stdout(std::string_view text) {
   if (s.stdout_here) s.follow_stdout(text);
 }
 
-void Terminal::read_keys(KeyboardBuffer& keys) {
+void Terminal::read_keys(std::vector<Keystroke>& keys) {
   State& s = *state_;
   if (!s.present() || !s.enter_raw()) return;
   s.read_available();
@@ -296,7 +296,7 @@ void Terminal::read_keys(KeyboardBuffer& keys) {
       if (!s.present()) return;
       d = term::decode_key(s.unread, false);
     }
-    if (d.key) keys.push(*d.key);  // a full buffer loses the key, as on the PC
+    if (d.key) keys.push_back(*d.key);
     s.unread.erase(0, d.length);
   }
 }

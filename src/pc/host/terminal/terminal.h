@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
-#include "pc/host/input.h"
+#include "pc/devices/keyboard.h"
 
 namespace pc {
 
@@ -29,7 +30,7 @@ class Terminal {
 
   // Keys typed so far, as PC keystrokes; never blocks. The terminal reads raw (no echo, no line
   // editing) from the first call on, until restore().
-  void read_keys(KeyboardBuffer& keys);
+  void read_keys(std::vector<Keystroke>& keys);
   // Waits until a key can be read or the timeout passes. False on timeout or with no terminal.
   bool wait_for_key(double timeout_ms);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/input.h"
+#include "pc/devices/keyboard.h"
 
 namespace pc::virt {
 

@@ -28,7 +28,11 @@ void VirtualHost::close_display() {
   screen_ = nullptr;
 }
 
-void VirtualHost::present() {
+bool VirtualHost::frame_pending() {
+  return screen_ != nullptr && screen_->changed();
+}
+
+void VirtualHost::show_frame() {
   if (screen_) screen_->mark_presented();
 }
 
@@ -51,24 +55,23 @@ void VirtualHost::poll_tick() {
   advance_to(now_us_ + poll_cost_us);
 }
 
-void VirtualHost::pump(Input& input) {
+void VirtualHost::pump(InputPort& input) {
   while (next_ < script_.size() && script_[next_].time_us <= now_us_)
     apply(script_[next_++], &input);
 }
 
-void VirtualHost::wait_until(double deadline_ms, Input& input) {
+void VirtualHost::sleep_until(double deadline_ms) {
   std::int64_t target = std::llround(deadline_ms * 1000.0);
   // Input wakes a wait early, exactly when it arrives.
   if (next_ < script_.size()) target = std::min(target, std::max(now_us_, script_[next_].time_us));
   advance_to(target);
-  pump(input);
 }
 
 std::int64_t VirtualHost::calendar_time() {
   return options_.clock + now_us_ / 1000000;
 }
 
-void VirtualHost::apply(const ScriptEvent& e, Input* input) {
+void VirtualHost::apply(const ScriptEvent& e, InputPort* input) {
   using Kind = ScriptEvent::Kind;
   if (e.kind == Kind::shot) {
     shoot(e);
@@ -77,26 +80,22 @@ void VirtualHost::apply(const ScriptEvent& e, Input* input) {
   if (!input) return;
   switch (e.kind) {
     case Kind::key:
-      for (Keystroke k : e.keys) input->keys.push(k);
+      for (Keystroke k : e.keys) input->key(k);
       break;
-    case Kind::move: {
-      int width = screen_ ? screen_->width() : 640;
-      int height = screen_ ? screen_->height() : 480;
-      mouse_.x = std::clamp(e.x, 0, width - 1);
-      mouse_.y = std::clamp(e.y, 0, height - 1);
+    case Kind::move:
+      input->pointer(e.x, e.y);
       break;
-    }
     case Kind::down:
-      mouse_.buttons |= e.button;
+      buttons_ |= e.button;
+      input->buttons(buttons_, now_ms());
       break;
     case Kind::up:
-      mouse_.buttons &= ~e.button;
+      buttons_ &= ~e.button;
+      input->buttons(buttons_, now_ms());
       break;
     case Kind::shot:
       break;
   }
-  input->mouse = mouse_;
-  ++input->arrivals;
 }
 
 void VirtualHost::shoot(const ScriptEvent& e) {

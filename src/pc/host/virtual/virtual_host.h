@@ -28,7 +28,8 @@ struct Tone {
 };
 
 // A headless PC: scripted input, a virtual clock, a recorded speaker, PNG snapshots and a trace.
-// The clock moves only by waits and by 0.01 ms per keyboard or mouse poll; drawing is free.
+// The clock moves only by waits and by 0.01 ms per keyboard or mouse poll; drawing is free, and
+// a wait ends exactly when the next scripted input arrives.
 class VirtualHost : public Host {
  public:
   VirtualHost(Options options, std::vector<ScriptEvent> script, std::FILE* trace = nullptr);
@@ -36,15 +37,16 @@ class VirtualHost : public Host {
   Adapter adapter() override { return options_.adapter; }
   bool open_display(Framebuffer& screen) override;
   void close_display() override;
-  void present() override;
+  bool frame_pending() override;
+  void show_frame() override;
   void set_pointer_visible(bool visible) override;
 
   bool has_mouse() override { return options_.mouse; }
-  void pump(Input& input) override;
+  void pump(InputPort& input) override;
 
   double now_ms() override { return double(now_us_) / 1000.0; }
   void poll_tick() override;
-  void wait_until(double deadline_ms, Input& input) override;
+  void sleep_until(double deadline_ms) override;
   std::int64_t calendar_time() override;
 
   void start_tone(int hz) override;
@@ -68,7 +70,7 @@ class VirtualHost : public Host {
 
  private:
   void advance_to(std::int64_t us);
-  void apply(const ScriptEvent& e, Input* input);
+  void apply(const ScriptEvent& e, InputPort* input);
   void shoot(const ScriptEvent& e);
 
   Options options_;
@@ -79,7 +81,7 @@ class VirtualHost : public Host {
   std::int64_t limit_us_;
   Framebuffer* screen_ = nullptr;
   Framebuffer last_picture_;
-  MouseState mouse_;
+  unsigned buttons_ = 0;  // held down, as the script has them
   bool pointer_visible_ = false;
   std::vector<Tone> tones_;
   std::vector<std::string> problems_;

@@ -1,10 +1,10 @@
-#include "pc/host/sdl/tone.h"
+#include "pc/host/sound/tone.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace pc::sdl {
+namespace pc::sound {
 
 namespace {
 
@@ -77,4 +77,4 @@ void SquareTone::render(float* out, int count, int hz) {
   }
 }
 
-}  // namespace pc::sdl
+}  // namespace pc::sound

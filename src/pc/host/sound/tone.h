@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace pc::sdl {
+namespace pc::sound {
 
 // The PC speaker's square wave, made of its odd harmonics below the Nyquist frequency so that
 // high tones do not fold back as audible aliases. Starts and stops ramp over about a
@@ -33,4 +33,4 @@ class SquareTone {
   std::vector<float> cos_, sin_;  // running phasors within one block
 };
 
-}  // namespace pc::sdl
+}  // namespace pc::sound

@@ -1,9 +1,9 @@
-#include "pc/host/sdl/tone_timeline.h"
+#include "pc/host/sound/tone_timeline.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace pc::sdl {
+namespace pc::sound {
 
 void ToneTimeline::change(double at_ms, int hz) {
   std::lock_guard lock(mutex_);
@@ -62,4 +62,4 @@ void ToneTimeline::render(SquareTone& tone, float* out, int count, int rate, dou
   silent_ = quiet && pending_count_ == 0;
 }
 
-}  // namespace pc::sdl
+}  // namespace pc::sound

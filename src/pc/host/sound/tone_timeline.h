@@ -3,9 +3,9 @@
 #include <array>
 #include <mutex>
 
-#include "pc/host/sdl/tone.h"
+#include "pc/host/sound/tone.h"
 
-namespace pc::sdl {
+namespace pc::sound {
 
 // The speaker's tone changes as the program makes them, each stamped with its time, played
 // into the output buffers at the sample that time falls on. The sound then runs one buffer
@@ -40,4 +40,4 @@ class ToneTimeline {
   double last_ms_ = -1.0;  // when the last buffer was asked for; < 0 before the first
 };
 
-}  // namespace pc::sdl
+}  // namespace pc::sound

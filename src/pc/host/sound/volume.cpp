@@ -1,11 +1,11 @@
-#include "pc/host/sdl/volume.h"
+#include "pc/host/sound/volume.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string>
 
-namespace pc::sdl {
+namespace pc::sound {
 
 namespace {
 
@@ -36,4 +36,4 @@ float volume_amplitude(int volume) {
   return kLoudest * v * v;
 }
 
-}  // namespace pc::sdl
+}  // namespace pc::sound

@@ -1,4 +1,4 @@
-#include "pc/host/sdl/tone.h"
+#include "pc/host/sound/tone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-namespace pc::sdl {
+namespace pc::sound {
 namespace {
 
 constexpr int kRate = 48000;
@@ -129,4 +129,4 @@ TEST(SquareTone, BufferSizesDoNotChangeTheSound) {
 }
 
 }  // namespace
-}  // namespace pc::sdl
+}  // namespace pc::sound

@@ -1,4 +1,4 @@
-#include "pc/host/sdl/tone_timeline.h"
+#include "pc/host/sound/tone_timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace pc::sdl {
+namespace pc::sound {
 namespace {
 
 constexpr int kRate = 48000;
@@ -127,4 +127,4 @@ TEST(ToneTimeline, MutedIsSilentAndKeepsTime) {
 }
 
 }  // namespace
-}  // namespace pc::sdl
+}  // namespace pc::sound

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::sdl {
+namespace pc::sound {
 
 // The speaker's volume, 0..100, as the user sets it in VELLMORA_VOLUME. The PC speaker was loud
 // and shrill; 25 is plenty next to whatever else the desktop plays.
@@ -22,4 +22,4 @@ int volume_from_environment(std::string& warning);
 // full-scale wave with room for the ripple of its harmonics.
 float volume_amplitude(int volume);
 
-}  // namespace pc::sdl
+}  // namespace pc::sound

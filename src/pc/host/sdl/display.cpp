@@ -1,0 +1,196 @@
+// The desktop host's display: the video subsystem, the window and what it shows.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "pc/graphics/palette.h"
+#include "pc/host/layout.h"
+#include "pc/host/sdl/names.h"
+#include "pc/host/sdl/sdl_host.h"
+
+namespace pc {
+
+namespace {
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+// Why no desktop could be reached, in words a user can act on; `sdl_error` is SDL's own reason.
+std::string video_failure(const std::string& sdl_error) {
+  const std::string reason = sdl_error.empty() ? "" : " (" + sdl_error + ")";
+  if (env_set("SDL_VIDEODRIVER")) {
+    return "SDL_VIDEODRIVER=\"" + std::string(std::getenv("SDL_VIDEODRIVER")) +
+           "\" could not be started" + reason;
+  }
+  if (env_set("DISPLAY")) {
+    return "the X display \"" + std::string(std::getenv("DISPLAY")) + "\" could not be opened" +
+           reason;
+  }
+  if (env_set("WAYLAND_DISPLAY")) {
+    return "the Wayland display \"" + std::string(std::getenv("WAYLAND_DISPLAY")) +
+           "\" could not be opened" + reason;
+  }
+  return "DISPLAY is not set (no X11 or Wayland session)";
+}
+
+std::uint32_t argb(std::uint32_t rgb) {
+  return 0xFF000000u | rgb;
+}
+
+}  // namespace
+
+bool SdlHost::start_video() {
+  if (video_up_) return true;
+  if (!video_driver_.empty()) {
+    video_up_ = SDL_VideoInit(video_driver_.c_str()) == 0;
+  } else if (env_set("SDL_VIDEODRIVER")) {
+    // The user chose; SDL reads the variable itself.
+    video_up_ = SDL_VideoInit(nullptr) == 0;
+  } else {
+    // Only a desktop will do: left to itself SDL would fall back to drawing off the screen
+    // and call that a success. Wayland is tried only where it could be running, so that its
+    // client library does not complain on a plain text console.
+    video_up_ = SDL_VideoInit("x11") == 0;
+    if (!video_up_ && (env_set("WAYLAND_DISPLAY") || env_set("XDG_RUNTIME_DIR"))) {
+      video_up_ = SDL_VideoInit("wayland") == 0;
+    }
+  }
+  if (video_up_ && video_driver_.empty()) video_driver_ = SDL_GetCurrentVideoDriver();
+  if (!video_up_ && display_problem_.empty()) display_problem_ = video_failure(SDL_GetError());
+  return video_up_;
+}
+
+void SdlHost::stop_video() {
+  if (!video_up_) return;
+  SDL_VideoQuit();
+  video_up_ = false;
+}
+
+Adapter SdlHost::adapter() {
+  if (!adapter_) adapter_ = start_video() ? Adapter::vga : Adapter::none;
+  return *adapter_;
+}
+
+bool SdlHost::open_display(Framebuffer& screen) {
+  close_display();
+  if (adapter() == Adapter::none || !start_video()) return false;
+  if (!create_window(screen)) {
+    display_problem_ = "the window could not be created (" + std::string(SDL_GetError()) + ")";
+    destroy_window();
+    stop_video();
+    return false;
+  }
+  screen_ = &screen;
+  SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
+  SDL_StartTextInput();
+  draw();
+  // The sound output takes a moment to open: better soon than at the first tone, but not
+  // before the window shows its first frame (see open_speaker_when_shown).
+  speaker_due_ = true;
+  return true;
+}
+
+bool SdlHost::create_window(Framebuffer& screen) {
+  const int w = screen.width();
+  const int h = screen.height();
+  if (w <= 0 || h <= 0) return false;
+  SDL_Rect usable{0, 0, w, h};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const int scale = whole_scale(usable.w, usable.h, w, h);
+
+  // Hidden until it can show the picture: a renderer may replace the first window it gets.
+  window_ = SDL_CreateWindow(sdl::kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
+                             h * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                                 (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  if (!window_) return false;
+  SDL_SetWindowMinimumSize(window_, w, h);
+  // A 640x480 picture scaled by whole pixels is a few milliseconds for the software renderer,
+  // and it loads no GPU driver, which would write its shader cache into the user's home.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) return false;
+  // Whole-pixel scaling whatever the window's size, the rest of it black.
+  if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) return false;
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!texture_) return false;
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  update_refresh_rate();
+  reupload_ = true;
+  display_ = sdl::display_connection(window_);
+  SDL_ShowWindow(window_);
+  return true;
+}
+
+void SdlHost::destroy_window() {
+  shown_ = false;
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  display_ = {};
+}
+
+void SdlHost::close_display() {
+  screen_ = nullptr;
+  if (!window_) return;
+  destroy_window();
+  stop_video();
+}
+
+void SdlHost::update_refresh_rate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  int hz = 0;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+  frame_interval_ms_ = 1000.0 / (hz > 0 ? hz : 60);
+}
+
+bool SdlHost::frame_pending() {
+  return screen_ != nullptr && renderer_ != nullptr && (screen_->changed() || redraw_ || reupload_);
+}
+
+void SdlHost::show_frame() {
+  draw();
+}
+
+void SdlHost::upload() {
+  const int w = screen_->width();
+  const int h = screen_->height();
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* src = std::as_const(*screen_).row(y);
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                 std::ptrdiff_t(y) * pitch);
+    for (int x = 0; x < w; ++x) dst[x] = argb(standard_palette[src[x] & 15]);
+  }
+  SDL_UnlockTexture(texture_);
+  screen_->mark_presented();
+  reupload_ = false;
+}
+
+void SdlHost::draw() {
+  if (!renderer_ || !screen_) return;
+  if (screen_->changed() || reupload_) upload();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+  redraw_ = false;
+}
+
+void SdlHost::set_pointer_visible(bool visible) {
+  pointer_visible_ = visible;
+  if (video_up_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace pc

@@ -1,0 +1,99 @@
+// The desktop host's clock and sleeps. A sleep ends at its time or as soon as input may have
+// come: on the window's event queue, or on the terminal when there is no window.
+#include <SDL.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+#include "pc/host/sdl/display_connection.h"
+#include "pc/host/sdl/sdl_host.h"
+#include "pc/host/terminal/terminal.h"
+
+namespace pc {
+
+namespace {
+
+// How sleeps end precisely: the bulk of a sleep waits in SDL's event wait, which wakes for
+// input but counts whole milliseconds and may overrun by one; the last one or two milliseconds
+// are one plain sleep (input arriving then is taken at the deadline) and a spin of a few
+// microseconds at most.
+constexpr double kCoarseMargin = 1.0;
+constexpr double kSpin = 0.07;  // about what a short sleep overruns by
+
+// A poll's pause once input has been quiet a while: the display connection wakes it at once
+// for input, so this only sets how often a waiting program wakes the processor.
+constexpr double kQuietPause = 20.0;
+
+}  // namespace
+
+double SdlHost::now_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - epoch_)
+      .count();
+}
+
+std::int64_t SdlHost::calendar_time() {
+  return std::int64_t(std::time(nullptr));
+}
+
+double SdlHost::quiet_pause_ms() {
+  return kQuietPause;
+}
+
+void SdlHost::sleep_plainly_until(double deadline_ms) {
+  for (;;) {
+    const double remaining = deadline_ms - now_ms();
+    if (remaining <= 0.0) return;
+    if (remaining > kSpin) {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(remaining - kSpin));
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+void SdlHost::sleep_until(double deadline_ms) {
+  const double remaining = deadline_ms - now_ms();
+  if (remaining <= 0.0) return;
+  if (remaining < 2.0 * kCoarseMargin) {
+    sleep_plainly_until(deadline_ms);
+    return;
+  }
+  const double coarse = remaining - kCoarseMargin;
+  if (window_) {
+    // Leaves the event in the queue, for the pump that follows.
+    SDL_WaitEventTimeout(nullptr, std::max(1, int(coarse)));
+  } else if (terminal().present()) {
+    terminal().wait_for_key(coarse);
+  } else {
+    sleep_plainly_until(deadline_ms);
+  }
+}
+
+// A poll's pause needs no exact end, so it is one blocking wait that input cuts short: no spin.
+void SdlHost::pause(double ms) {
+  if (!window_) {
+    sleep_until(now_ms() + ms);
+    return;
+  }
+  open_speaker_when_shown();
+  const int sleep = std::max(0, int(std::ceil(ms)));
+  if (display_.fd >= 0) {
+    // Sleeping on the display connection itself: any input wakes it, nothing spins, and when
+    // nothing came there is nothing to ask the desktop for. Events already taken in from the
+    // connection (while drawing, say) are asked for at once.
+    pollfd p{display_.fd, POLLIN, 0};
+    if (sdl::display_events_queued(display_) || ::poll(&p, 1, sleep) > 0) {
+      display_quiet_ = false;
+      last_pump_ms_ = -1e9;  // the pump that follows asks the desktop
+    } else {
+      display_quiet_ = true;
+    }
+    return;
+  }
+  SDL_WaitEventTimeout(nullptr, sleep);
+}
+
+}  // namespace pc
