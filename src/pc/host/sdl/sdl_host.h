@@ -96,6 +96,7 @@ class SdlHost final : public Host {
   void save_screenshot();
   // waits.cpp
   void sleep_plainly_until(double deadline_ms);
+  bool wait_for_desktop(int ms);
   // sound.cpp
   sdl::Speaker* speaker();
   void open_speaker_when_shown();

@@ -16,10 +16,10 @@ namespace pc {
 
 namespace {
 
-// How sleeps end precisely: the bulk of a sleep waits in SDL's event wait, which wakes for
-// input but counts whole milliseconds and may overrun by one; the last one or two milliseconds
-// are one plain sleep (input arriving then is taken at the deadline) and a spin of a few
-// microseconds at most.
+// How sleeps end precisely: the bulk of a sleep waits on the desktop, which wakes for input but
+// counts whole milliseconds and may overrun by one; the last one or two milliseconds are one
+// plain sleep (input arriving then is taken at the deadline) and a spin of a few microseconds
+// at most.
 constexpr double kCoarseMargin = 1.0;
 constexpr double kSpin = 0.07;  // about what a short sleep overruns by
 
@@ -63,8 +63,7 @@ void SdlHost::sleep_until(double deadline_ms) {
   }
   const double coarse = remaining - kCoarseMargin;
   if (window_) {
-    // Leaves the event in the queue, for the pump that follows.
-    SDL_WaitEventTimeout(nullptr, std::max(1, int(coarse)));
+    wait_for_desktop(std::max(1, int(coarse)));
   } else if (terminal().present()) {
     terminal().wait_for_key(coarse);
   } else {
@@ -79,21 +78,22 @@ void SdlHost::pause(double ms) {
     return;
   }
   open_speaker_when_shown();
-  const int sleep = std::max(0, int(std::ceil(ms)));
-  if (display_.fd >= 0) {
-    // Sleeping on the display connection itself: any input wakes it, nothing spins, and when
-    // nothing came there is nothing to ask the desktop for. Events already taken in from the
-    // connection (while drawing, say) are asked for at once.
-    pollfd p{display_.fd, POLLIN, 0};
-    if (sdl::display_events_queued(display_) || ::poll(&p, 1, sleep) > 0) {
-      display_quiet_ = false;
-      last_pump_ms_ = -1e9;  // the pump that follows asks the desktop
-    } else {
-      display_quiet_ = true;
-    }
-    return;
-  }
-  SDL_WaitEventTimeout(nullptr, sleep);
+  display_quiet_ = !wait_for_desktop(std::max(0, int(std::ceil(ms))));
+}
+
+// Sleeps on the display connection itself: any input wakes it, nothing spins, and when nothing
+// came there is nothing to ask the desktop for. Events already taken in (by SDL, or by Xlib
+// while drawing) end it at once. SDL's own wait is used only where there is no connection to
+// sleep on (Wayland): on X11 it leaves a wake-up armed for the window after it returns, which
+// SDL then sends to the window as it is destroyed, and a send that loses that race to the
+// destruction is an X error that ends the program (seen closing the window mid-tone).
+bool SdlHost::wait_for_desktop(int ms) {
+  if (display_.fd < 0) return SDL_WaitEventTimeout(nullptr, ms) != 0;
+  pollfd p{display_.fd, POLLIN, 0};
+  const bool news = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
+                    sdl::display_events_queued(display_) || ::poll(&p, 1, ms) > 0;
+  if (news) last_pump_ms_ = -1e9;  // the pump that follows asks the desktop
+  return news;
 }
 
 }  // namespace pc
