@@ -102,13 +102,13 @@ void program() {
     std::fputs("poll_latency: no X11 window to move the pointer over\n", stderr);
     return;
   }
-  constexpr int samples = 60;
+  constexpr int kSamples = 60;
   std::vector<double> latency_ms, round_trip_ms;
   // The baseline: the X server's round trip for the move itself (the request, and its reply).
   std::thread pusher([display, window, &round_trip_ms] {
     std::mt19937 random(42);
     std::uniform_int_distribution<int> gap(300, 600);  // past the polls' settling
-    for (int n = 0; n < samples; ++n) {
+    for (int n = 0; n < kSamples; ++n) {
       std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
       const int at = n % 2 == 0 ? 200 : 100;
       moved_at = Clock::now().time_since_epoch().count();
@@ -118,7 +118,7 @@ void program() {
     }
   });
   std::pair<int, int> last = read_mouse();
-  while (int(latency_ms.size()) < samples) {
+  while (int(latency_ms.size()) < kSamples) {
     const std::pair<int, int> now = read_mouse();
     if (pc::kbhit()) pc::getch();
     if (now != last) {

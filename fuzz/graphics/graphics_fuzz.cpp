@@ -24,8 +24,8 @@ namespace {
 using pc::Adapter;
 
 // Bounds the work of one input: the dearest call, a fill, visits the whole screen.
-constexpr int max_calls = 40;
-constexpr std::size_t max_text = 48;
+constexpr int kMaxCalls = 40;
+constexpr std::size_t kMaxText = 48;
 
 int word(int v) {
   return std::int16_t(v);
@@ -147,7 +147,7 @@ void one_call(fuzz::Bytes& in, Adapter adapter) {
       break;
     case out_text: {
       const int tx = in.any_int(), ty = in.any_int();
-      const std::string text = in.text(max_text);
+      const std::string text = in.text(kMaxText);
       pc::outtextxy(tx, ty, text.c_str());
       // The bitmap font stays in its cells: 8 x size pixels a character, from the top left.
       const std::int64_t cell = 8 * std::int64_t(g.text.size);
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int16_t driver = 0, mode = 0;
     pc::initgraph(&driver, &mode, "");
   }
-  for (int i = 0; i < max_calls && !in.empty(); ++i) one_call(in, adapter);
+  for (int i = 0; i < kMaxCalls && !in.empty(); ++i) one_call(in, adapter);
   pc::closegraph();
   pc::machine().detach();
   return 0;

@@ -37,19 +37,19 @@ namespace {
 
 using pc::virt::ScriptEvent;
 
-constexpr std::size_t max_events = 64;
-constexpr std::int64_t max_script_us = 120'000'000;
+constexpr std::size_t kMaxEvents = 64;
+constexpr std::int64_t kMaxScriptUs = 120'000'000;
 // Once the input is used up, a session whose program has not traced anything for this long is
 // waiting for input that will not come, and is stopped.
-constexpr double quiet_ms = 3000;
+constexpr double kQuietMs = 3000;
 // The About screen's nine seconds, and some to spare, from the x typed at the bar.
-constexpr double about_ms = 12000;
+constexpr double kAboutMs = 12000;
 // Polls of the bar, with nothing left to come, after which it is surely waiting: a button held
 // on a label decides within eight.
-constexpr int bar_settled_polls = 32;
+constexpr int kBarSettledPolls = 32;
 
 // Points worth aiming at: the ball's hit-test centre on VGA and on EGA, "Try again", "Exit".
-constexpr int spots[][2] = {{123, 166}, {123, 123}, {138, 355}, {375, 352}};
+constexpr int kSpots[][2] = {{123, 166}, {123, 123}, {138, 355}, {375, 352}};
 
 class Session : public pc::virt::VirtualHost {
  public:
@@ -57,7 +57,7 @@ class Session : public pc::virt::VirtualHost {
       : VirtualHost(options, std::move(script)),
         mouse_(options.mouse),
         end_ms_(double(end_us) / 1000.0),
-        deadline_ms_(end_ms_ + quiet_ms) {}
+        deadline_ms_(end_ms_ + kQuietMs) {}
 
   bool tracing() override { return true; }
   void trace(std::string_view event) override;
@@ -113,7 +113,7 @@ void Session::trace(std::string_view event) {
   std::snprintf(stamp, sizeof stamp, "%.3f ", now_ms());
   recent_.push_back(stamp + std::string(event));
   if (recent_.size() > 40) recent_.pop_front();
-  if (!typed_x_) deadline_ms_ = std::max(deadline_ms_, now_ms() + quiet_ms);
+  if (!typed_x_) deadline_ms_ = std::max(deadline_ms_, now_ms() + kQuietMs);
 
   if (event.starts_with("mouse ")) {
     // The host's pointer follows the previous call's counter.
@@ -151,10 +151,10 @@ void Session::pump(pc::InputPort& input) {
     bar_polls_ = 0;
     return;
   }
-  if (++bar_polls_ < bar_settled_polls) return;
+  if (++bar_polls_ < kBarSettledPolls) return;
   input.key({'x', 0});
   typed_x_ = true;
-  deadline_ms_ = now_ms() + about_ms;
+  deadline_ms_ = now_ms() + kAboutMs;
   recent_.push_back("(x typed)");
 }
 
@@ -196,7 +196,7 @@ void Session::stopped_by_limit() {
 std::vector<ScriptEvent> read_events(fuzz::Bytes& in, std::int64_t& end_us) {
   std::vector<ScriptEvent> events;
   std::int64_t t = 0;
-  while (!in.empty() && events.size() < max_events) {
+  while (!in.empty() && events.size() < kMaxEvents) {
     const std::uint8_t step = in.byte();
     t += step < 192 ? step * 100 : (step - 191) * 50'000;
     ScriptEvent e;
@@ -224,7 +224,7 @@ std::vector<ScriptEvent> read_events(fuzz::Bytes& in, std::int64_t& end_us) {
         break;
       case 4: {
         e.kind = ScriptEvent::Kind::move;
-        const auto& spot = spots[in.byte() % 4];
+        const auto& spot = kSpots[in.byte() % 4];
         e.x = spot[0] + std::int8_t(in.byte());
         e.y = spot[1] + std::int8_t(in.byte());
         break;
@@ -239,11 +239,11 @@ std::vector<ScriptEvent> read_events(fuzz::Bytes& in, std::int64_t& end_us) {
         t += std::int64_t(in.u16()) * 1000;
         continue;
     }
-    if (t > max_script_us) break;
+    if (t > kMaxScriptUs) break;
     e.time_us = t;
     events.push_back(std::move(e));
   }
-  end_us = std::min(t, max_script_us);
+  end_us = std::min(t, kMaxScriptUs);
   return events;
 }
 
@@ -275,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t end_us = 0;
   std::vector<ScriptEvent> events = read_events(in, end_us);
   // A backstop only: the session stops itself once it has settled.
-  options.limit_ms = double(end_us) / 1000.0 + 10 * about_ms;
+  options.limit_ms = double(end_us) / 1000.0 + 10 * kAboutMs;
 
   Session session(options, std::move(events), end_us);
   current = &session;

@@ -95,7 +95,7 @@ TEST(InputPort, TheBiosBufferLosesTheSixteenthKeyAndOwesTheScanCodeOfAKeyWithout
   for (int i = 1; i < 20; ++i) port.key({std::uint8_t('a' + i), 0});
   EXPECT_EQ(port.arrivals(), 20u);
   Keyboard& k = port.keyboard();
-  EXPECT_EQ(k.size(), Keyboard::capacity);
+  EXPECT_EQ(k.size(), Keyboard::kCapacity);
   EXPECT_EQ(k.read(), 0);
   EXPECT_TRUE(k.pending());
   EXPECT_EQ(k.read(), 59);

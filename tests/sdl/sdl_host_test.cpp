@@ -461,7 +461,7 @@ TEST_F(SdlHostTest, AFullKeyboardBufferDropsNewKeys) {
   for (char c = 'a'; c < 'a' + 20; ++c) push_text(std::string(1, c).c_str());
   m_.poll();
   std::vector<int> expected;
-  for (char c = 'a'; c < 'a' + Keyboard::capacity; ++c) expected.push_back(c);
+  for (char c = 'a'; c < 'a' + Keyboard::kCapacity; ++c) expected.push_back(c);
   EXPECT_EQ(codes(), expected);
 }
 

@@ -216,8 +216,8 @@ TEST(ChoiceBar, HotRegionsIncludeTheirBounds) {
   }
 }
 
-constexpr std::uint8_t green = 2, red = 4, white = 15;
-constexpr std::uint8_t slash[8] = {0xe0, 0xc1, 0x83, 0x07, 0x0e, 0x1c, 0x38, 0x70};
+constexpr std::uint8_t kGreen = 2, kRed = 4, kWhite = 15;
+constexpr std::uint8_t kSlash[8] = {0xe0, 0xc1, 0x83, 0x07, 0x0e, 0x1c, 0x38, 0x70};
 
 struct Box {
   int x0, y0, x1, y1;  // x1 and y1 are past the end
@@ -230,7 +230,7 @@ std::set<int> label_colours(const Picture& p, const Box& box) {
   std::set<int> colours;
   for (int y = box.y0; y < box.y1; ++y)
     for (int x = box.x0; x < box.x1; ++x) {
-      std::uint8_t background = (slash[y % 8] & (0x80 >> (x % 8))) ? 1 : 0;
+      std::uint8_t background = (kSlash[y % 8] & (0x80 >> (x % 8))) ? 1 : 0;
       if (p.at(x, y) != background) colours.insert(p.at(x, y));
     }
   return colours;
@@ -244,29 +244,29 @@ TEST(ChoiceBar, LabelColours) {
     std::set<int> try_colours, exit_colours;
   };
   const ShotCase cases[] = {
-      {"as the reveal left them", select, 1000, {white, green}, {white, red}},
-      {"hovering Try again", select + "1000 move " + on_try + "\n", 1500, {green}, {white, red}},
+      {"as the reveal left them", select, 1000, {kWhite, kGreen}, {kWhite, kRed}},
+      {"hovering Try again", select + "1000 move " + on_try + "\n", 1500, {kGreen}, {kWhite, kRed}},
       {"after the first hover over Try again",
        select + "1000 move " + on_try + "\n1500 move " + away + "\n",
        1600,
-       {white},
-       {white, red}},
-      {"hovering Exit", select + "1000 move " + on_exit + "\n", 1500, {white, green}, {red}},
+       {kWhite},
+       {kWhite, kRed}},
+      {"hovering Exit", select + "1000 move " + on_exit + "\n", 1500, {kWhite, kGreen}, {kRed}},
       {"after the first hover over Exit",
        select + "1000 move " + on_exit + "\n1500 move " + away + "\n",
        1600,
-       {white, green},
-       {white}},
+       {kWhite, kGreen},
+       {kWhite}},
       {"highlighted again after a key ended the hover",
        select + "1000 move " + on_try + "\n1500 key a\n",
        1600,
-       {green},
-       {white, red}},
+       {kGreen},
+       {kWhite, kRed}},
       {"highlighted while a chosen Exit waits for the hover to end",
        select + "500 move " + on_try + "\n600 key x\n",
        2000,
-       {green},
-       {white, red}},
+       {kGreen},
+       {kWhite, kRed}},
   };
   for (const ShotCase& c : cases) {
     SCOPED_TRACE(c.name);

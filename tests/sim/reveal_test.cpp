@@ -19,11 +19,11 @@ namespace {
 using testing_support::Picture;
 using testing_support::run_sim;
 
-constexpr std::uint8_t black = 0, blue = 1, green = 2, red = 4, white = 15;
-constexpr std::uint8_t slash[8] = {0xe0, 0xc1, 0x83, 0x07, 0x0e, 0x1c, 0x38, 0x70};
+constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kRed = 4, kWhite = 15;
+constexpr std::uint8_t kSlash[8] = {0xe0, 0xc1, 0x83, 0x07, 0x0e, 0x1c, 0x38, 0x70};
 
 std::uint8_t slash_at(int x, int y) {
-  return (slash[y % 8] & (0x80 >> (x % 8))) ? blue : black;
+  return (kSlash[y % 8] & (0x80 >> (x % 8))) ? kBlue : kBlack;
 }
 
 // The outline and its fill are centred on (122, 166), the rim rings one pixel to the right.
@@ -50,10 +50,10 @@ const Box try_label{60, 330, 220, 380};
 const Box exit_label{340, 330, 415, 375};
 
 // The symbol, an 8x8 glyph scaled 15 times, with its top-left corner here.
-constexpr int cell_x = 68, cell_y = 121, scale = 15;
+constexpr int kCellX = 68, kCellY = 121, kScale = 15;
 
 bool in_cell(int x, int y) {
-  return x >= cell_x && x < cell_x + 8 * scale && y >= cell_y && y < cell_y + 8 * scale;
+  return x >= kCellX && x < kCellX + 8 * kScale && y >= kCellY && y < kCellY + 8 * kScale;
 }
 
 using Glyph = std::array<std::array<bool, 8>, 8>;
@@ -62,7 +62,7 @@ using Glyph = std::array<std::array<bool, 8>, 8>;
 Glyph chart_symbol_of_18(const Picture& try_screen) {
   Glyph g{};
   for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c) g[r][c] = try_screen.at(535 + c, 150 + r) == blue;
+    for (int c = 0; c < 8; ++c) g[r][c] = try_screen.at(535 + c, 150 + r) == kBlue;
   return g;
 }
 
@@ -118,8 +118,8 @@ TEST_P(RevealPicture, BallIsWhiteAroundTheChartSymbolOfEighteenScaledFifteenTime
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
       if (!inside_ball(x, y)) continue;
-      std::uint8_t want = white;
-      if (in_cell(x, y) && g[(y - cell_y) / scale][(x - cell_x) / scale]) want = red;
+      std::uint8_t want = kWhite;
+      if (in_cell(x, y) && g[(y - kCellY) / kScale][(x - kCellX) / kScale]) want = kRed;
       ASSERT_EQ(s.reveal.at(x, y), want) << x << ", " << y;
     }
 }
@@ -130,12 +130,12 @@ TEST_P(RevealPicture, CentreRowCrossesFourRedPixelsOnTheLeftAndFiveOnTheRight) {
   const Picture& p = s.reveal;
   const int y = 166;
   EXPECT_EQ(p.at(7, y), slash_at(7, y));
-  for (int x = 8; x <= 11; ++x) EXPECT_EQ(p.at(x, y), red) << x;
+  for (int x = 8; x <= 11; ++x) EXPECT_EQ(p.at(x, y), kRed) << x;
   for (int x = 12; x <= 233; ++x) {
-    bool symbol = in_cell(x, y) && g[(y - cell_y) / scale][(x - cell_x) / scale];
-    EXPECT_EQ(p.at(x, y), symbol ? red : white) << x;
+    bool symbol = in_cell(x, y) && g[(y - kCellY) / kScale][(x - kCellX) / kScale];
+    EXPECT_EQ(p.at(x, y), symbol ? kRed : kWhite) << x;
   }
-  for (int x = 234; x <= 238; ++x) EXPECT_EQ(p.at(x, y), red) << x;
+  for (int x = 234; x <= 238; ++x) EXPECT_EQ(p.at(x, y), kRed) << x;
   EXPECT_EQ(p.at(239, y), slash_at(239, y));
 }
 
@@ -146,7 +146,7 @@ TEST_P(RevealPicture, CaptionsAreWhite) {
   for (int y = captions.y0; y < captions.y1; ++y)
     for (int x = captions.x0; x < captions.x1; ++x) {
       if (p.at(x, y) == slash_at(x, y)) continue;
-      ASSERT_EQ(p.at(x, y), white) << x << ", " << y;
+      ASSERT_EQ(p.at(x, y), kWhite) << x << ", " << y;
       int band = std::min((y - 80) / 70, 2);
       left[band] = std::min(left[band], x);
     }
@@ -175,8 +175,8 @@ TEST_P(RevealPicture, LabelsAreWhiteWithAGreenTAndARedX) {
     int key_left;         // where its key letter is drawn again
     bool letters_before;  // whether the key letter has letters on its left
   };
-  const Label labels[] = {{"Try again", try_label, green, 65, 65, false},
-                          {"Exit", exit_label, red, 345, 364, true}};
+  const Label labels[] = {{"Try again", try_label, kGreen, 65, 65, false},
+                          {"Exit", exit_label, kRed, 345, 364, true}};
   for (const Label& l : labels) {
     SCOPED_TRACE(l.name);
     auto revealed = label_pixels(s.reveal, l.box);
@@ -187,18 +187,18 @@ TEST_P(RevealPicture, LabelsAreWhiteWithAGreenTAndARedX) {
     int white_left = 640, key_min = 640, key_max = -1, white_after_key = 640, white_before_key = -1;
     for (const auto& [at, colour] : revealed) {
       ASSERT_TRUE(restored.count(at)) << at.first << ", " << at.second;
-      EXPECT_EQ(restored.at(at), white) << at.first << ", " << at.second;
+      EXPECT_EQ(restored.at(at), kWhite) << at.first << ", " << at.second;
       if (colour == l.key_colour) {
         key_min = std::min(key_min, at.first);
         key_max = std::max(key_max, at.first);
       } else {
-        ASSERT_EQ(colour, white) << at.first << ", " << at.second;
+        ASSERT_EQ(colour, kWhite) << at.first << ", " << at.second;
         white_left = std::min(white_left, at.first);
       }
     }
     ASSERT_LE(key_min, key_max) << "no key letter";
     for (const auto& [at, colour] : revealed) {
-      if (colour != white) continue;
+      if (colour != kWhite) continue;
       if (at.first > key_max) white_after_key = std::min(white_after_key, at.first);
       if (at.first < key_min) white_before_key = std::max(white_before_key, at.first);
       // The key letter stands apart: no white among its columns.
@@ -224,7 +224,7 @@ TEST(Reveal, MultiplierZeroLeavesTheBallEmpty) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x)
       if (inside_ball(x, y)) {
-        ASSERT_EQ(s.reveal.at(x, y), white) << x << ", " << y;
+        ASSERT_EQ(s.reveal.at(x, y), kWhite) << x << ", " << y;
       }
 }
 

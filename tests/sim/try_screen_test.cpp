@@ -12,8 +12,8 @@ using testing_support::Picture;
 
 namespace {
 
-constexpr std::uint8_t white = 15, red = 4, blue = 1, black = 0;
-constexpr std::uint8_t slash[8] = {0xe0, 0xc1, 0x83, 0x07, 0x0e, 0x1c, 0x38, 0x70};
+constexpr std::uint8_t kWhite = 15, kRed = 4, kBlue = 1, kBlack = 0;
+constexpr std::uint8_t kSlash[8] = {0xe0, 0xc1, 0x83, 0x07, 0x0e, 0x1c, 0x38, 0x70};
 
 struct Mode {
   friend void PrintTo(const Mode& m, std::ostream* os) { *os << m.adapter; }
@@ -58,12 +58,12 @@ TEST_P(TryScreen, InstructionLinesStandInTheirRowsAndColours) {
   ASSERT_EQ(p.height, m.height);
   for (std::size_t i = 0; i < m.rows.size(); ++i) {
     int top = m.rows[i];
-    std::uint8_t colour = i == 7 ? blue : red;
+    std::uint8_t colour = i == 7 ? kBlue : kRed;
     int left = 640, right = -1;
     bool top_row_used = false;
     for (int y = top; y < top + 8 && y < p.height; ++y)
       for (int x = 0; x < 640; ++x) {
-        if (p.at(x, y) == white || in_chart(x, y)) continue;
+        if (p.at(x, y) == kWhite || in_chart(x, y)) continue;
         ASSERT_EQ(p.at(x, y), colour) << "line " << i + 1 << " at (" << x << ", " << y << ")";
         left = std::min(left, x);
         right = std::max(right, x);
@@ -89,33 +89,33 @@ TEST_P(TryScreen, BallIsStripedInsideWithARedRimAndTheRestIsWhite) {
       std::uint8_t c = p.at(x, y);
       if (y >= text_top) {
         // Only instruction text below the ball.
-        ASSERT_TRUE(c == white || c == red || c == blue) << x << ", " << y;
+        ASSERT_TRUE(c == kWhite || c == kRed || c == kBlue) << x << ", " << y;
         continue;
       }
       if (in_chart(x, y)) continue;
       double d = ball_distance(m, x, y);
-      bool stripe = slash[y % 8] & (0x80 >> (x % 8));
+      bool stripe = kSlash[y % 8] & (0x80 >> (x % 8));
       if (d < 108.5) {
-        ASSERT_EQ(c, stripe ? blue : black) << "inside the ball at " << x << ", " << y;
+        ASSERT_EQ(c, stripe ? kBlue : kBlack) << "inside the ball at " << x << ", " << y;
       } else if (d > 116.5) {
-        ASSERT_EQ(c, white) << "outside the ball at " << x << ", " << y;
+        ASSERT_EQ(c, kWhite) << "outside the ball at " << x << ", " << y;
       } else if (d > 113.5) {
-        ASSERT_TRUE(c == red || c == white) << "rim at " << x << ", " << y;
+        ASSERT_TRUE(c == kRed || c == kWhite) << "rim at " << x << ", " << y;
       } else if (d < 110.5) {
-        ASSERT_TRUE(c == red || c == blue || c == black) << "rim at " << x << ", " << y;
+        ASSERT_TRUE(c == kRed || c == kBlue || c == kBlack) << "rim at " << x << ", " << y;
       }
     }
   // The rim: six red rings on each axis, from radius 110 out to 115.
   for (int r = 110; r <= 115; ++r) {
-    EXPECT_EQ(p.at(m.ball_x - r, m.ball_y), red) << "left, radius " << r;
-    EXPECT_EQ(p.at(m.ball_x + r, m.ball_y), red) << "right, radius " << r;
+    EXPECT_EQ(p.at(m.ball_x - r, m.ball_y), kRed) << "left, radius " << r;
+    EXPECT_EQ(p.at(m.ball_x + r, m.ball_y), kRed) << "right, radius " << r;
   }
-  EXPECT_EQ(p.at(m.ball_x, m.ball_y - m.ry115), red);
-  EXPECT_EQ(p.at(m.ball_x, m.ball_y + m.ry115), red);
-  EXPECT_EQ(p.at(m.ball_x - 116, m.ball_y), white);
-  EXPECT_EQ(p.at(m.ball_x + 116, m.ball_y), white);
-  EXPECT_EQ(p.at(m.ball_x, m.ball_y - m.ry115 - 1), white);
-  EXPECT_EQ(p.at(m.ball_x, m.ball_y + m.ry115 + 1), white);
+  EXPECT_EQ(p.at(m.ball_x, m.ball_y - m.ry115), kRed);
+  EXPECT_EQ(p.at(m.ball_x, m.ball_y + m.ry115), kRed);
+  EXPECT_EQ(p.at(m.ball_x - 116, m.ball_y), kWhite);
+  EXPECT_EQ(p.at(m.ball_x + 116, m.ball_y), kWhite);
+  EXPECT_EQ(p.at(m.ball_x, m.ball_y - m.ry115 - 1), kWhite);
+  EXPECT_EQ(p.at(m.ball_x, m.ball_y + m.ry115 + 1), kWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TryScreen, ::testing::Values(vga, ega),

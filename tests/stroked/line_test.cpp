@@ -96,9 +96,9 @@ TEST(Line, ClippingMovesNoPixel) {
 
 // Ends at the limits of int, where the arithmetic of the step must not overflow.
 TEST(Line, EndsFarOffTheScreen) {
-  // p chosen so that 3p + 15 is still an int: the line through (15, 10) with slope 2/3 (or 3/2),
+  // kP chosen so that 3 kP + 15 is still an int: the line through (15, 10) with slope 2/3 (or 3/2),
   // which must draw as the same line between nearer ends.
-  constexpr int p = 715827870;
+  constexpr int kP = 715827870;
   struct Case {
     const char* name;
     int x0, y0, x1, y1;
@@ -123,9 +123,9 @@ TEST(Line, EndsFarOffTheScreen) {
       // Both rise or fall by one halfway, at x = -1/2: the screen sees the right-hand half.
       {"one step down at -1/2", INT_MIN, 0, INT_MAX, 1, row(1)},
       {"one step up at -1/2", INT_MAX, 0, INT_MIN, 1, row(0)},
-      {"slope 2/3", -3 * p + 15, -2 * p + 10, 3 * p + 15, 2 * p + 10,
+      {"slope 2/3", -3 * kP + 15, -2 * kP + 10, 3 * kP + 15, 2 * kP + 10,
        drawn(31, 21, -885, -590, 915, 610)},
-      {"slope 3/2", -2 * p + 15, -3 * p + 10, 2 * p + 15, 3 * p + 10,
+      {"slope 3/2", -2 * kP + 15, -3 * kP + 10, 2 * kP + 15, 3 * kP + 10,
        drawn(31, 21, -585, -890, 615, 910)},
       {"off to the left", INT_MIN, INT_MIN, -1, INT_MAX, {}},
       {"below", INT_MIN, 21, INT_MAX, INT_MAX, {}},

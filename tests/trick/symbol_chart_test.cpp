@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint8_t red = 4, blue = 1, white = 15;
+constexpr std::uint8_t kRed = 4, kBlue = 1, kWhite = 15;
 
 class SymbolChart : public OnVirtualPc {
  protected:
@@ -17,7 +17,7 @@ class SymbolChart : public OnVirtualPc {
     char digits[8];
     pc::itoa(n, digits, 10);
     for (int i = 0; digits[i]; ++i)
-      if (cell(x + 8 * i, y, red) != pc::font8x8[std::uint8_t(digits[i])]) return false;
+      if (cell(x + 8 * i, y, kRed) != pc::font8x8[std::uint8_t(digits[i])]) return false;
     return true;
   }
 };
@@ -41,16 +41,16 @@ TEST_F(SymbolChart, NumbersAndSymbolsStandInSevenColumns) {
     int k = 99 - n, x = 260 + 50 * (k / 15), y = 30 + 20 * (k % 15);
     ASSERT_TRUE(number_at(n, x, y)) << n;
     pc::Glyph8x8 symbol = n == 42 ? pc::Glyph8x8{} : pc::font8x8[std::size_t(n + 1)];
-    ASSERT_EQ(cell(x + 25, y, blue), symbol) << "symbol of " << n;
+    ASSERT_EQ(cell(x + 25, y, kBlue), symbol) << "symbol of " << n;
   }
   // Every chart pixel is a red number or a blue symbol; rows 11 to 15 of column 7 stay empty.
   for (int y = 30; y <= 317; ++y)
     for (int x = 260; x <= 600; ++x) {
       std::uint8_t c = screen().at(x, y);
       bool symbol_column = (x - 260) % 50 >= 25;
-      ASSERT_EQ(c == white || c == (symbol_column ? blue : red), true) << x << ", " << y;
+      ASSERT_EQ(c == kWhite || c == (symbol_column ? kBlue : kRed), true) << x << ", " << y;
       if (x >= 560 && y >= 230) {
-        ASSERT_EQ(c, white) << x << ", " << y;
+        ASSERT_EQ(c, kWhite) << x << ", " << y;
       }
     }
 }
@@ -63,7 +63,7 @@ TEST_F(SymbolChart, ControlCodesAndHighCodesDrawTheirGlyphs) {
   for (int i = 0; i < 11; ++i) a[99 - i] = std::int16_t(codes[i]);
   vellmora::symbolchart(a);
   for (int i = 0; i < 11; ++i)
-    EXPECT_EQ(cell(285, 30 + 20 * i, blue), pc::font8x8[std::size_t(codes[i])]) << codes[i];
+    EXPECT_EQ(cell(285, 30 + 20 * i, kBlue), pc::font8x8[std::size_t(codes[i])]) << codes[i];
 }
 
 // Whatever two-digit number the user picks, its chart number carries the symbol of 18.
@@ -75,12 +75,12 @@ TEST_F(SymbolChart, EveryTwoDigitNumberLeadsToTheAnswerSymbol) {
     vellmora::tryscreen();
     vellmora::symbolarray(a, std::int16_t(try_));
     vellmora::symbolchart(a);
-    pc::Glyph8x8 answer = cell(535, 150, blue);
+    pc::Glyph8x8 answer = cell(535, 150, kBlue);
     EXPECT_EQ(answer, pc::font8x8[std::uint8_t(a[18])]);
     for (int n = 10; n <= 99; ++n) {
       int m = n - (n / 10 + n % 10);
       int k = 99 - m;
-      EXPECT_EQ(cell(260 + 50 * (k / 15) + 25, 30 + 20 * (k % 15), blue), answer)
+      EXPECT_EQ(cell(260 + 50 * (k / 15) + 25, 30 + 20 * (k % 15), kBlue), answer)
           << "try " << try_ << ", number " << n;
     }
     TearDown();

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int status_usage = 2;
-constexpr int status_limit = 3;
+constexpr int kStatusUsage = 2;
+constexpr int kStatusLimit = 3;
 
 void usage(std::FILE* to) {
   std::fputs(
@@ -35,7 +35,7 @@ void usage(std::FILE* to) {
 int bad_option(const char* message, const char* value) {
   std::fprintf(stderr, "vellmora-sim: %s '%s'\n", message, value);
   usage(stderr);
-  return status_usage;
+  return kStatusUsage;
 }
 
 // Status 0 once standard output has taken what was printed, 1 (and why) if it could not.
@@ -102,13 +102,13 @@ int main(int argc, char** argv) {
         return finish_output();
       default:
         usage(stderr);
-        return status_usage;
+        return kStatusUsage;
     }
   }
   if (optind != argc - 1) {
     std::fputs("vellmora-sim: expected exactly one SCRIPT\n", stderr);
     usage(stderr);
-    return status_usage;
+    return kStatusUsage;
   }
 
   std::string script_name = argv[optind];
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     if (!file) {
       std::fprintf(stderr, "vellmora-sim: cannot read script %s: %s\n", script_name.c_str(),
                    std::strerror(errno));
-      return status_usage;
+      return kStatusUsage;
     }
     in = &file;
   }
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellmora-sim: %s:%d: %s\n",
                  script_name == "-" ? "<stdin>" : script_name.c_str(), error->line,
                  error->message.c_str());
-    return status_usage;
+    return kStatusUsage;
   }
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     if (!trace) {
       std::fprintf(stderr, "vellmora-sim: cannot write trace %s: %s\n", trace_path,
                    std::strerror(errno));
-      return status_usage;
+      return kStatusUsage;
     }
   }
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   } catch (const pc::virt::LimitReached&) {
     host.trace("limit");
     std::fprintf(stderr, "vellmora-sim: the program had not ended at %.3f ms\n", host.now_ms());
-    status = status_limit;
+    status = kStatusLimit;
   }
   host.finish();
   for (const std::string& problem : host.problems())

@@ -17,12 +17,12 @@ struct Keystroke {
 // character code hands out.
 class Keyboard {
  public:
-  static constexpr int capacity = 15;
+  static constexpr int kCapacity = 15;
 
   // A key typed; false when the buffer was full and the key is lost.
   bool type(Keystroke k) {
-    if (count_ == capacity) return false;
-    slots_[(head_ + count_) % capacity] = k;
+    if (count_ == kCapacity) return false;
+    slots_[(head_ + count_) % kCapacity] = k;
     ++count_;
     return true;
   }
@@ -41,14 +41,14 @@ class Keyboard {
       return scan;
     }
     const Keystroke k = slots_[head_];
-    head_ = (head_ + 1) % capacity;
+    head_ = (head_ + 1) % kCapacity;
     --count_;
     if (k.code == 0) pending_scan_ = k.scan;
     return k.code;
   }
 
  private:
-  std::array<Keystroke, capacity> slots_{};
+  std::array<Keystroke, kCapacity> slots_{};
   int head_ = 0;
   int count_ = 0;
   int pending_scan_ = -1;

@@ -4,9 +4,9 @@
 namespace pc {
 
 namespace {
-constexpr int mouse_interrupt = 0x33;
-constexpr std::uint16_t read_mouse = 3;
-constexpr std::uint16_t carry_flag = 0x0001;
+constexpr int kMouseInterrupt = 0x33;
+constexpr std::uint16_t kReadMouse = 3;
+constexpr std::uint16_t kCarryFlag = 0x0001;
 }  // namespace
 
 int int86(int intno, REGS* inregs, REGS* outregs) {
@@ -16,8 +16,8 @@ int int86(int intno, REGS* inregs, REGS* outregs) {
   cpu.cflag = 0;
   cpu.flags = 0x0202;  // interrupts enabled, the bit that is always set
 
-  if (intno == mouse_interrupt) {
-    if (cpu.ax == read_mouse) {
+  if (intno == kMouseInterrupt) {
+    if (cpu.ax == kReadMouse) {
       // A read is a poll: when nothing new has arrived, let the host sleep a little.
       m.poll();
       if (m.input.arrivals() == m.mouse_seen) m.idle();
@@ -34,7 +34,7 @@ int int86(int intno, REGS* inregs, REGS* outregs) {
   outregs->x.dx = cpu.dx;
   outregs->x.si = cpu.si;
   outregs->x.di = cpu.di;
-  outregs->x.cflag = cpu.flags & carry_flag;
+  outregs->x.cflag = cpu.flags & kCarryFlag;
   outregs->x.flags = cpu.flags;
   return cpu.ax;
 }

@@ -6,8 +6,8 @@
 namespace pc {
 
 namespace {
-constexpr std::uint16_t driver_installed = 0xffff;
-constexpr std::uint16_t button_count = 3;
+constexpr std::uint16_t kDriverInstalled = 0xffff;
+constexpr std::uint16_t kButtonCount = 3;
 }  // namespace
 
 void MouseDriver::set_counter(int counter, Host& host) {
@@ -20,8 +20,8 @@ bool MouseDriver::call(WORDREGS& r, const MouseState& mouse, Host& host) {
   switch (r.ax) {
     case 0:
       set_counter(-1, host);
-      r.ax = driver_installed;
-      r.bx = button_count;
+      r.ax = kDriverInstalled;
+      r.bx = kButtonCount;
       return true;
     case 1:
       if (counter_ < 0) set_counter(counter_ + 1, host);

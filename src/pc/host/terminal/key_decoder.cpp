@@ -142,8 +142,8 @@ DecodedKey utf8_character(std::string_view b, bool more_may_follow) {
     if ((next & 0xc0) != 0x80) return {i, std::nullopt};
     c = (c << 6) | (next & 0x3fu);
   }
-  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < smallest[n] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return {n, std::nullopt};
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[n] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return {n, std::nullopt};
   const int code = unicode_to_cp437(c);
   if (code <= 0) return {n, std::nullopt};
   return {n, character(code)};

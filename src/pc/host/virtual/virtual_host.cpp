@@ -8,7 +8,7 @@
 namespace pc::virt {
 
 namespace {
-constexpr std::int64_t poll_cost_us = 10;
+constexpr std::int64_t kPollCostUs = 10;
 }
 
 VirtualHost::VirtualHost(Options options, std::vector<ScriptEvent> script, std::FILE* trace)
@@ -52,7 +52,7 @@ void VirtualHost::advance_to(std::int64_t us) {
 }
 
 void VirtualHost::poll_tick() {
-  advance_to(now_us_ + poll_cost_us);
+  advance_to(now_us_ + kPollCostUs);
 }
 
 void VirtualHost::pump(InputPort& input) {
