@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// What the page does for the browser host (browser_host.js, linked in as a JavaScript library).
+// What the page does for the browser host (page.js, linked in as a JavaScript library).
 extern "C" {
 // The canvas takes the screen's size; the page shows it running.
 void vellmora_page_open(int width, int height);
