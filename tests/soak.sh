@@ -54,8 +54,10 @@ for ((run = 1; run <= runs; run++)); do
 done
 kill -TERM "$beside" 2>/dev/null
 wait "$beside" 2>/dev/null
-beside_runs=$(grep -c . "$logs/second-results" 2>/dev/null || echo 0)
-beside_failed=$(grep -c fail "$logs/second-results" 2>/dev/null || echo 0)
+# grep -c prints 0 (and fails) when nothing matches; nothing at all when there is no file yet.
+beside_runs=$(grep -c . "$logs/second-results" 2>/dev/null)
+beside_failed=$(grep -c fail "$logs/second-results" 2>/dev/null)
+beside_runs=${beside_runs:-0} beside_failed=${beside_failed:-0}
 echo "soak: the copy beside it ran $beside_runs times, $beside_failed failed"
 [ "$failed" -eq 0 ] && [ "$beside_failed" -eq 0 ] && rm -rf "$logs" || echo "soak: logs in $logs"
 echo "$passed passed, $failed failed"
