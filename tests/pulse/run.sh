@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# What a listener hears from the real program on a real sound server: a PulseAudio daemon of our
+# own with one null sink, whose monitor is recorded, and the program in a real X window (Xvfb)
+# playing to it. Two reveals (Enter, T, Enter), then X and the About screen's countdown to the
+# end. Each reveal, the first as much as the second, must sound 345 Hz for 30 ms, then 3500 Hz
+# for 900 ms, with at most 0.2 ms between, timed by the sound server's own clock: the recording's
+# samples. The program must hold no stream on the server while it is silent: between the
+# reveals, during the countdown, and after its end.
+#
+# Usage: run.sh [--report] PROGRAM REVEAL_ANALYSIS
+#   --report  prints every measurement and the stream samples, and exits 0 whatever they are
+#             (1 only when they could not be taken)
+# Exit status 0 passed, 1 failed, 77 skipped (tools missing).
+
+set -u
+
+report=0
+if [ "${1:-}" = --report ]; then
+  report=1
+  shift
+fi
+program=${1:?usage: run.sh [--report] PROGRAM REVEAL_ANALYSIS}
+analysis=${2:?usage: run.sh [--report] PROGRAM REVEAL_ANALYSIS}
+me=run.sh
+title='Vellmora I'
+rate=48000
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+
+for tool in pulseaudio parec pactl Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$me: skipped, $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-pulse.XXXXXX")
+xvfb_pid=
+pulse_pid=
+recorder_pid=
+program_pid=
+failed=0
+
+cleanup() {
+  # Only the script itself, never a child that was about to become another program.
+  [ "$BASHPID" = "$$" ] || return
+  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
+  [ -n "$recorder_pid" ] && kill -KILL "$recorder_pid" 2>/dev/null
+  if [ -n "$pulse_pid" ]; then
+    kill -TERM "$pulse_pid" 2>/dev/null
+    wait "$pulse_pid" 2>/dev/null
+  fi
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "$me: recording and logs kept in $work"
+  fi
+}
+trap cleanup EXIT
+trap 'failed=1; exit 1' INT TERM HUP
+
+fail() {
+  failed=1
+  echo "FAIL: $*"
+}
+
+show_logs() {
+  local name
+  for name in "$@"; do
+    echo "--- $name: standard output"
+    cat "$work/$name.out" 2>/dev/null
+    echo "--- $name: standard error"
+    cat "$work/$name.err" 2>/dev/null
+  done
+  echo "---"
+}
+
+# Ends the run when something it needs did not come up; there is nothing to measure then.
+give_up() {
+  fail "$1"
+  shift
+  show_logs "$@"
+  exit 1
+}
+
+# --- a sound server of our own: every path it or a client could use is in $work ---
+# No other server can be reached, nor one started on our behalf: no autospawn, no session bus
+# (which would offer to start one), and the only server named is ours.
+socket=$work/pulse/native
+mkdir -m 700 "$work/pulse" "$work/home"
+printf 'autospawn = no\ndefault-server = unix:%s\n' "$socket" >"$work/client.conf"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/pulse
+export PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse/state
+export PULSE_CLIENTCONFIG=$work/client.conf PULSE_SERVER=unix:$socket PULSE_COOKIE=$work/cookie
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+unset PULSE_SINK PULSE_SOURCE PULSE_PROP VELLMORA_VOLUME SDL_AUDIO_DEVICE_NAME
+# The sink's own format is the program's, so that its samples reach the recording untouched.
+# No rewinds: with them the server holds the monitor's samples back by as much as it might take
+# back (up to 2 s on a null sink), and here the recording then began seconds late, the first
+# reveal lost.
+env -u DISPLAY pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
+  --disable-shm=yes --log-target=stderr \
+  --load="module-null-sink sink_name=listener format=float32le rate=$rate channels=1 norewinds=1" \
+  --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+  >"$work/pulseaudio.out" 2>"$work/pulseaudio.err" &
+pulse_pid=$!
+for _ in $(seq 100); do
+  pactl info >/dev/null 2>&1 && break
+  alive "$pulse_pid" || break
+  sleep 0.1
+done
+pactl info >/dev/null 2>&1 || give_up "the sound server did not come up within 10 s" pulseaudio
+
+# The streams playing on our server, one line each (nothing but the program plays there); sets
+# stream_count and stream_list, or stream_count to "?" when the server does not answer.
+read_streams() {
+  if stream_list=$(pactl list short sink-inputs 2>"$work/pactl.err"); then
+    stream_count=$(grep -c . <<<"$stream_list")
+  else
+    stream_count="?"
+    stream_list=$(cat "$work/pactl.err")
+  fi
+}
+
+# --- the recording: the sink's monitor, as the server's clock takes it, from before the start ---
+parec --device=listener.monitor --format=float32le --channels=1 --rate=$rate --latency-msec=10 \
+  --raw --client-name=listener >"$work/capture.raw" 2>"$work/recorder.err" &
+recorder_pid=$!
+
+# Where the recording is now, in samples: what has reached the file.
+recorded() {
+  echo $(($(stat -c %s "$work/capture.raw") / 4))
+}
+
+# Once a fifth of a second has come in, the recording runs.
+for _ in $(seq 100); do
+  (($(recorded) >= rate / 5)) && break
+  alive "$recorder_pid" || break
+  sleep 0.1
+done
+(($(recorded) >= rate / 5)) || give_up "the recording did not start within 10 s" recorder pulseaudio
+
+# --- an X server of our own, and the program in it ---
+start_xvfb "$work" || give_up "Xvfb did not start"
+SDL_AUDIODRIVER=pulseaudio "$program" >"$work/program.out" 2>"$work/program.err" </dev/null &
+program_pid=$!
+# SDL may show a first window and replace it: the one that stays for 0.3 s is the program's.
+window=
+seen=0
+for _ in $(seq 200); do
+  candidate=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | tail -n 1)
+  if [ -n "$candidate" ] && [ "$candidate" = "$window" ]; then
+    ((++seen < 6)) || break
+  else
+    seen=0
+  fi
+  window=$candidate
+  alive "$program_pid" || break
+  sleep 0.05
+done
+if ! alive "$program_pid"; then
+  wait "$program_pid"
+  status=$?
+  program_pid=
+  give_up "the program ended (status $status) without showing a window named \"$title\"" program
+fi
+[ "$seen" -ge 6 ] || give_up "no visible window named \"$title\" that stayed for 0.3 s within 10 s" program
+
+# Sleeps until the moment $1 (an EPOCHREALTIME) plus the seconds that follow it.
+sleep_until() {
+  local left
+  left=$(awk -v now="$EPOCHREALTIME" \
+    'BEGIN { t = -now; for (i = 1; i < ARGC; i++) t += ARGV[i]; printf "%.3f", (t > 0 ? t : 0) }' "$@")
+  sleep "$left"
+}
+
+# The reveal's tones end 30 ms + 900 ms (and the drawing between) after the key.
+tones=0.95
+declare -a mark_args=()
+declare -A seen_streams=() stream_lists=()
+# Notes the program's streams at this moment, under name $1, and where the recording is.
+sample_streams() {
+  read_streams
+  seen_streams[$1]=$stream_count
+  stream_lists[$1]=$stream_list
+  mark_args+=(--mark "$1:$(recorded)")
+}
+
+# A moment on the try screen first, so that the recording starts in silence.
+sleep 0.5
+first=$EPOCHREALTIME
+xdotool key --window "$window" Return
+sleep_until "$first" "$tones" 2.2
+sample_streams between
+sleep_until "$first" "$tones" 2.5
+xdotool key --window "$window" t
+sleep 0.5
+second=$EPOCHREALTIME
+xdotool key --window "$window" Return
+sleep_until "$second" "$tones" 2.5
+exit_key=$EPOCHREALTIME
+xdotool key --window "$window" x
+sleep_until "$exit_key" 4
+sample_streams countdown
+
+# The About screen's 9 s, then the end.
+for _ in $(seq 150); do
+  alive "$program_pid" || break
+  sleep 0.1
+done
+ended="after $(awk -v a="$exit_key" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
+if alive "$program_pid"; then
+  ended="killed, still running 15 s after X"
+  kill -KILL "$program_pid" 2>/dev/null
+fi
+wait "$program_pid"
+status=$?
+program_pid=
+# The server notices a client gone as soon as its socket closes; a moment for that.
+sleep 0.5
+sample_streams after
+
+alive "$recorder_pid" || give_up "the recorder ended before the program did" recorder pulseaudio
+alive "$pulse_pid" || give_up "the sound server ended before the program did" pulseaudio
+kill -TERM "$recorder_pid" 2>/dev/null
+wait "$recorder_pid" 2>/dev/null
+recorder_pid=
+
+# --- what was heard ---
+echo "program: exit status $status, $ended"
+for moment in between countdown after; do
+  echo "program streams $moment: ${seen_streams[$moment]}"
+  [ -n "${stream_lists[$moment]}" ] && sed 's/^/  /' <<<"${stream_lists[$moment]}"
+done
+"$analysis" --rate "$rate" --reveals 2 --tones 345:30,3500:900 --max-gap-ms 0.2 \
+  "${mark_args[@]}" "$work/capture.raw" >"$work/analysis.out" 2>"$work/analysis.err"
+analysis_status=$?
+cat "$work/analysis.out" "$work/analysis.err"
+[ "$analysis_status" -eq 2 ] && give_up "the recording could not be analysed"
+[ "$report" -eq 1 ] && exit 0
+
+[ "$status" -eq 0 ] || fail "the program's exit status is $status, not 0"
+[ "$analysis_status" -eq 0 ] || fail "the reveals are not the ones expected"
+for moment in between countdown after; do
+  [ "${seen_streams[$moment]}" = 0 ] ||
+    fail "the program has ${seen_streams[$moment]} stream(s) on the server $moment" \
+      "(between: 2.2 s after the first reveal; countdown: 4 s after X; after: after its end)"
+done
+if [ "$failed" -ne 0 ]; then
+  show_logs program pulseaudio
+  exit 1
+fi
+echo "$me: passed"
