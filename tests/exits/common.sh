@@ -50,17 +50,6 @@ fail() {
   echo "FAIL: $*"
 }
 
-# Exits 77 (skipped) unless every tool named is installed.
-need() {
-  local tool
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$me: skipped, $tool is not installed"
-      exit 77
-    fi
-  done
-}
-
 # Milliseconds from EPOCHREALTIME-style time $1 to $2, to 0.1 ms.
 ms_between() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'
@@ -92,27 +81,16 @@ start_x() {
 # a first window and may replace it by another when it sets up OpenGL. Fails after $2 seconds,
 # or when the program ends first.
 find_window() {
-  local name=$1 limit=$2 rc candidate tries seen=0
-  window=
-  for ((tries = limit * 20; tries > 0; tries--)); do
-    candidate=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | tail -n 1)
-    if [ -n "$candidate" ] && [ "$candidate" = "$window" ]; then
-      ((++seen < 6)) || return 0
-    else
-      seen=0
-    fi
-    window=$candidate
-    if ! alive "$program_pid"; then
-      wait "$program_pid"
-      rc=$?
-      program_pid=
-      fail "$name: the program ended (status $rc) without showing a window named \"$title\""
-      show_logs "$name"
-      return 1
-    fi
-    sleep 0.05
-  done
-  fail "$name: no visible window named \"$title\" that stayed for 0.3 s within $limit s"
+  local name=$1 limit=$2 rc
+  await_window "$program_pid" "$limit" && return 0
+  if ! alive "$program_pid"; then
+    wait "$program_pid"
+    rc=$?
+    program_pid=
+    fail "$name: the program ended (status $rc) without showing a window named \"$title\""
+  else
+    fail "$name: no visible window named \"$title\" that stayed for 0.3 s within $limit s"
+  fi
   show_logs "$name"
   return 1
 }
@@ -182,12 +160,6 @@ window_gone() {
     sleep 0.01
   done
   return 1
-}
-
-# The colour at (x, y) of the window, as rrggbb.
-window_pixel() {
-  import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
 }
 
 # The recording NAME.raw summed up: sets sound_length, sound_ms and silent_tail (all in ms), and

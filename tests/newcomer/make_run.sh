@@ -10,14 +10,10 @@
 set -u
 
 source_dir=$(realpath "${1:-$(dirname "${BASH_SOURCE[0]}")/../..}")
+me=make_run.sh
 title='Vellmora I'
 source "$source_dir/tests/support/xvfb.sh"
-for tool in Xvfb xdotool import make; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "make_run.sh: skipped, $tool is not installed"
-    exit 77
-  fi
-done
+need Xvfb xdotool import make
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-make-run.XXXXXX")
 xvfb_pid=
@@ -43,11 +39,6 @@ fail() {
   exit 1
 }
 
-# The colour at (x, y) of the window, as rrggbb.
-window_pixel() {
-  import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
-}
 # Waits up to 3 s until (x, y) of the window is of colour rrggbb.
 await_pixel() {
   for _ in $(seq 30); do
@@ -64,14 +55,7 @@ setsid make run </dev/null >"$work/make.out" 2>"$work/make.err" &
 make_pid=$!
 
 # The build first: up to 20 minutes for the window to appear.
-window=
-for _ in $(seq 12000); do
-  window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  alive "$make_pid" || break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
+if ! await_window "$make_pid" 1200; then
   alive "$make_pid" && fail "no window named \"$title\" within 20 minutes"
   wait "$make_pid"
   fail "make run ended with status $? and no window"

@@ -26,12 +26,7 @@ title='Vellmora I'
 rate=48000
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
-for tool in pulseaudio parec pactl Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$me: skipped, $tool is not installed"
-    exit 77
-  fi
-done
+need pulseaudio parec pactl Xvfb xdotool
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-pulse.XXXXXX")
 xvfb_pid=
@@ -144,27 +139,14 @@ done
 start_xvfb "$work" || give_up "Xvfb did not start"
 SDL_AUDIODRIVER=pulseaudio "$program" >"$work/program.out" 2>"$work/program.err" </dev/null &
 program_pid=$!
-# SDL may show a first window and replace it: the one that stays for 0.3 s is the program's.
-window=
-seen=0
-for _ in $(seq 200); do
-  candidate=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | tail -n 1)
-  if [ -n "$candidate" ] && [ "$candidate" = "$window" ]; then
-    ((++seen < 6)) || break
-  else
-    seen=0
-  fi
-  window=$candidate
-  alive "$program_pid" || break
-  sleep 0.05
-done
-if ! alive "$program_pid"; then
+if ! await_window "$program_pid" 10; then
+  alive "$program_pid" &&
+    give_up "no visible window named \"$title\" that stayed for 0.3 s within 10 s" program
   wait "$program_pid"
   status=$?
   program_pid=
   give_up "the program ended (status $status) without showing a window named \"$title\"" program
 fi
-[ "$seen" -ge 6 ] || give_up "no visible window named \"$title\" that stayed for 0.3 s within 10 s" program
 
 # Sleeps until the moment $1 (an EPOCHREALTIME) plus the seconds that follow it.
 sleep_until() {

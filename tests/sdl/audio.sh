@@ -19,15 +19,10 @@ analysis=${2:?usage: audio.sh PROGRAM TONE_ANALYSIS [sanitized]}
 # further buffer there, so such builds get 10 ms where the real program gets 5.
 ms_tolerance=5
 [ "${3:-}" = sanitized ] && ms_tolerance=10
+me=audio.sh
 title='Vellmora I'
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
-
-for tool in Xvfb xdotool mkfifo; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "audio.sh: skipped, $tool is not installed"
-    exit 77
-  fi
-done
+need Xvfb xdotool mkfifo
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-audio.XXXXXX")
 xvfb_pid=
@@ -95,16 +90,9 @@ recorder_pid=$!
 
 "$program" >"$work/program.out" 2>"$work/program.err" </dev/null &
 program_pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  alive "$program_pid" || break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
+if ! await_window "$program_pid" 10; then
   if alive "$program_pid"; then
-    fail "no visible window named \"$title\" within 10 s"
+    fail "no visible window named \"$title\" that stayed for 0.3 s within 10 s"
   else
     wait "$program_pid"
     fail "the program ended (status $?) without showing a window named \"$title\""

@@ -11,15 +11,10 @@ set -u
 
 program=${1:?usage: window.sh PROGRAM CLOSE_REQUEST}
 close_request=${2:?usage: window.sh PROGRAM CLOSE_REQUEST}
+me=window.sh
 title='Vellmora I'
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
-
-for tool in Xvfb xdotool import convert od; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "window.sh: skipped, $tool is not installed"
-    exit 77
-  fi
-done
+need Xvfb xdotool import convert od
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-window.XXXXXX")
 xvfb_pid=
@@ -71,20 +66,15 @@ start_program() {
   fi
   "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   program_pid=$!
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && return 0
-    if ! alive "$program_pid"; then
-      wait "$program_pid"
-      rc=$?
-      program_pid=
-      fail "$name: the program ended (status $rc) without showing a window named \"$title\""
-      show_logs "$name"
-      return 1
-    fi
-    sleep 0.1
-  done
-  fail "$name: no visible window named \"$title\" within 10 s"
+  await_window "$program_pid" 10 && return 0
+  if alive "$program_pid"; then
+    fail "$name: no visible window named \"$title\" that stayed for 0.3 s within 10 s"
+  else
+    wait "$program_pid"
+    rc=$?
+    program_pid=
+    fail "$name: the program ended (status $rc) without showing a window named \"$title\""
+  fi
   show_logs "$name"
   return 1
 }

@@ -1,6 +1,18 @@
 # Sourced by the scripts that run the real program under an X server of their own: the tests in
-# tests/sdl and tests/exits, and bench/run.sh.
-# shellcheck shell=bash disable=SC2034
+# tests/sdl, tests/exits, tests/pulse and tests/newcomer, and bench/run.sh. The sourcing script
+# sets `me` (its name, for messages) and `title` (the window's) where it uses them.
+# shellcheck shell=bash disable=SC2034,SC2154
+
+# Exits 77 (skipped) unless every tool named is installed.
+need() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$me: skipped, $tool is not installed"
+      exit 77
+    fi
+  done
+}
 
 # Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
 alive() {
@@ -36,4 +48,31 @@ start_xvfb() {
   DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
   export DISPLAY
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# Sets window to the visible window named $title once one has stayed for 0.3 s: SDL may show a
+# first window and replace it by another. Returns 1, window empty, when process $1 ends first or
+# none stays within $2 seconds.
+await_window() {
+  local pid=$1 limit=$2 candidate seen=0 tries
+  window=
+  for ((tries = limit * 20; tries > 0; tries--)); do
+    candidate=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | tail -n 1)
+    if [ -n "$candidate" ] && [ "$candidate" = "$window" ]; then
+      ((++seen < 6)) || return 0
+    else
+      seen=0
+    fi
+    window=$candidate
+    alive "$pid" || break
+    sleep 0.05
+  done
+  window=
+  return 1
+}
+
+# The colour at (x, y) of $window, as rrggbb.
+window_pixel() {
+  import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
 }
