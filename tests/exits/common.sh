@@ -60,15 +60,6 @@ at_most() {
   awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'
 }
 
-show_logs() {
-  local name=$1
-  echo "--- $name: standard output"
-  cat "$work/$name.out" 2>/dev/null
-  echo "--- $name: standard error"
-  cat "$work/$name.err" 2>/dev/null
-  echo "---"
-}
-
 # Starts an X server of our own on a display number it picks itself; sets DISPLAY.
 start_x() {
   if ! start_xvfb "$work"; then

@@ -59,17 +59,6 @@ fail() {
   echo "FAIL: $*"
 }
 
-show_logs() {
-  local name
-  for name in "$@"; do
-    echo "--- $name: standard output"
-    cat "$work/$name.out" 2>/dev/null
-    echo "--- $name: standard error"
-    cat "$work/$name.err" 2>/dev/null
-  done
-  echo "---"
-}
-
 # Ends the run when something it needs did not come up; there is nothing to measure then.
 give_up() {
   fail "$1"

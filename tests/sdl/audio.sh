@@ -50,17 +50,6 @@ fail() {
   echo "FAIL: $*"
 }
 
-show_logs() {
-  local name
-  for name in program recorder; do
-    echo "--- $name: standard output"
-    cat "$work/$name.out" 2>/dev/null
-    echo "--- $name: standard error"
-    cat "$work/$name.err" 2>/dev/null
-  done
-  echo "---"
-}
-
 # Waits for process $1 to end, for at most $2 s; sets status, or returns 1 if it is still running.
 await_exit() {
   local pid=$1 limit=$2
@@ -99,7 +88,7 @@ if ! await_window "$program_pid" 10; then
     program_pid=
   fi
   alive "$xvfb_pid" || echo "  (the X server $DISPLAY has ended: $(cat "$work/xvfb.log"))"
-  show_logs
+  show_logs program recorder
   exit 1
 fi
 
@@ -123,7 +112,7 @@ else
   fail "the recording did not end with the program: did it ever open its sound output?"
 fi
 if [ "$failed" -ne 0 ]; then
-  show_logs
+  show_logs program recorder
   exit 1
 fi
 
@@ -135,7 +124,7 @@ if "$analysis" --times "$work/capture.times" --ms-tolerance "$ms_tolerance" "$wo
 else
   fail "the reveal's tones are not the ones expected:"
   cat "$work/analysis.err"
-  show_logs
+  show_logs program recorder
 fi
 
 if [ "$failed" -ne 0 ]; then

@@ -40,15 +40,6 @@ fail() {
   echo "FAIL: $*"
 }
 
-show_logs() {
-  local name=$1
-  echo "--- $name: standard output"
-  cat "$work/$name.out" 2>/dev/null
-  echo "--- $name: standard error"
-  cat "$work/$name.err" 2>/dev/null
-  echo "---"
-}
-
 # --- an X server of our own, on a display number it picks itself ---
 if ! start_xvfb "$work"; then
   fail "Xvfb did not start"

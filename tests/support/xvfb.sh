@@ -50,6 +50,18 @@ start_xvfb() {
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 }
 
+# What the processes named (NAME.out and NAME.err in $work) wrote, for a failure's report.
+show_logs() {
+  local name
+  for name in "$@"; do
+    echo "--- $name: standard output"
+    cat "$work/$name.out" 2>/dev/null
+    echo "--- $name: standard error"
+    cat "$work/$name.err" 2>/dev/null
+  done
+  echo "---"
+}
+
 # Sets window to the visible window named $title once one has stayed for 0.3 s: SDL may show a
 # first window and replace it by another. Returns 1, window empty, when process $1 ends first or
 # none stays within $2 seconds.
