@@ -27,7 +27,7 @@ void InputPort::buttons(unsigned down, double now_ms) {
     held_until_ms_ = now_ms + shortest_press_ms_;
   }
   down_ = down;
-  show_buttons(now_ms);
+  update(now_ms);
 }
 
 void InputPort::set_screen(int width, int height) {
@@ -36,10 +36,6 @@ void InputPort::set_screen(int width, int height) {
 }
 
 void InputPort::update(double now_ms) {
-  show_buttons(now_ms);
-}
-
-void InputPort::show_buttons(double now_ms) {
   if (held_ != 0 && now_ms >= held_until_ms_) held_ = 0;
   const unsigned shown = down_ | held_;
   if (shown == mouse_.buttons) return;

@@ -39,7 +39,8 @@ class InputPort {
   // --- set by the PC ---
   void set_screen(int width, int height);
   void set_shortest_press(double ms) { shortest_press_ms_ = ms; }
-  // Lets a short click's button go once it has been shown long enough.
+  // Lets a short click's button go once it has been shown long enough: the buttons shown are
+  // those down and those still held.
   void update(double now_ms);
 
   // --- what the PC reads ---
@@ -54,8 +55,6 @@ class InputPort {
   double pause_ms(double now_ms, double wanted, double quiet_pause);
 
  private:
-  void show_buttons(double now_ms);
-
   Keyboard keyboard_;
   MouseState mouse_;
   std::uint64_t arrivals_ = 0;

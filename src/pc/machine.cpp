@@ -36,7 +36,6 @@ void Machine::detach() {
 bool Machine::open_display(Framebuffer& screen) {
   if (!host_->open_display(screen)) return false;
   input.set_screen(screen.width(), screen.height());
-  frames_.set_interval(host_->frame_interval_ms());
   return true;
 }
 
@@ -50,8 +49,8 @@ void Machine::present() {
   const double now = host_->now_ms();
   if (!frames_.due(now)) return;
   host_->show_frame();
-  frames_.set_interval(host_->frame_interval_ms());  // the window may have moved displays
-  frames_.shown(now);
+  // Asked each time: the window may have moved to a display of another refresh.
+  frames_.shown(now, host_->frame_interval_ms());
 }
 
 void Machine::pump() {
@@ -82,23 +81,20 @@ void Machine::idle() {
 }
 
 void Machine::wait_until(double deadline_ms) {
-  present();
-  for (;;) {
-    if (host_->now_ms() >= deadline_ms - kSlackMs) return;
-    host_->sleep_until(wake_by(deadline_ms));
-    pump();
-    present();
-  }
+  wait(deadline_ms, false);
 }
 
 void Machine::wait_for_input(double deadline_ms) {
+  wait(deadline_ms, true);
+}
+
+void Machine::wait(double deadline_ms, bool end_on_input) {
   const std::uint64_t arrived = input.arrivals();
   present();
-  for (;;) {
-    if (host_->now_ms() >= deadline_ms - kSlackMs) return;
+  while (host_->now_ms() < deadline_ms - kSlackMs) {
     host_->sleep_until(wake_by(deadline_ms));
     pump();
-    if (input.arrivals() != arrived) return;
+    if (end_on_input && input.arrivals() != arrived) return;
     present();
   }
 }

@@ -51,6 +51,9 @@ class Machine {
  private:
   // Takes in what the host reports; a request to quit ends the program here.
   void pump();
+  // Sleeps toward `deadline_ms`, taking input in, showing frames as they fall due; returns
+  // early on input if `end_on_input`.
+  void wait(double deadline_ms, bool end_on_input);
   // The time a sleep toward `deadline_ms` must end by for the PC's own sake: a frame falling
   // due, a short click's button to be let go.
   double wake_by(double deadline_ms);

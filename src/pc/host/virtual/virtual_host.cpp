@@ -57,7 +57,7 @@ void VirtualHost::poll_tick() {
 
 void VirtualHost::pump(InputPort& input) {
   while (next_ < script_.size() && script_[next_].time_us <= now_us_)
-    apply(script_[next_++], &input);
+    apply(script_[next_++], input);
 }
 
 void VirtualHost::sleep_until(double deadline_ms) {
@@ -71,27 +71,26 @@ std::int64_t VirtualHost::calendar_time() {
   return options_.clock + now_us_ / 1000000;
 }
 
-void VirtualHost::apply(const ScriptEvent& e, InputPort* input) {
+void VirtualHost::apply(const ScriptEvent& e, InputPort& input) {
   using Kind = ScriptEvent::Kind;
   if (e.kind == Kind::shot) {
     shoot(e);
     return;
   }
-  if (!input) return;
   switch (e.kind) {
     case Kind::key:
-      for (Keystroke k : e.keys) input->key(k);
+      for (Keystroke k : e.keys) input.key(k);
       break;
     case Kind::move:
-      input->pointer(e.x, e.y);
+      input.pointer(e.x, e.y);
       break;
     case Kind::down:
       buttons_ |= e.button;
-      input->buttons(buttons_, now_ms());
+      input.buttons(buttons_, now_ms());
       break;
     case Kind::up:
       buttons_ &= ~e.button;
-      input->buttons(buttons_, now_ms());
+      input.buttons(buttons_, now_ms());
       break;
     case Kind::shot:
       break;

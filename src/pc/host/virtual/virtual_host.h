@@ -70,7 +70,7 @@ class VirtualHost : public Host {
 
  private:
   void advance_to(std::int64_t us);
-  void apply(const ScriptEvent& e, InputPort* input);
+  void apply(const ScriptEvent& e, InputPort& input);
   void shoot(const ScriptEvent& e);
 
   Options options_;
