@@ -17,14 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "reveals.h"
+#include "support/raw_samples.h"
 
 namespace {
 
@@ -104,15 +103,6 @@ bool parse(int argc, char** argv, Options& o) {
   return !o.capture.empty();
 }
 
-bool read_capture(const std::string& path, std::vector<float>& samples) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  samples.resize(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +115,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<float> samples;
-  if (!read_capture(o.capture, samples)) {
+  if (!test::read_raw_samples(o.capture, samples)) {
     std::fprintf(stderr, "reveal_analysis: cannot read %s\n", o.capture.c_str());
     return 2;
   }

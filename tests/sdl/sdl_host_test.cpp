@@ -23,6 +23,7 @@
 #include "pc/graphics/palette.h"
 #include "pc/host/sdl/screenshot.h"
 #include "pc/machine.h"
+#include "support/raw_samples.h"
 #include "support/scoped_env.h"
 
 namespace pc {
@@ -591,11 +592,7 @@ class SoundRecording {
 
   std::vector<float> samples() const {
     std::vector<float> s;
-    if (std::FILE* f = std::fopen(path_.c_str(), "rb")) {
-      float v;
-      while (std::fread(&v, sizeof v, 1, f) == 1) s.push_back(v);
-      std::fclose(f);
-    }
+    test::read_raw_samples(path_, s);
     return s;
   }
 
@@ -606,17 +603,23 @@ class SoundRecording {
   ScopedEnv driver_, file_;
 };
 
-TEST_F(SdlHostTest, TheToneReachesTheSoundOutputAndStops) {
-  ScopedEnv loud("VELLMORA_VOLUME", "100");
+// What a host with `options` and no display plays for a tone of `hz` held a fifth of a second,
+// stopped, and given time for the stop to reach the output.
+std::vector<float> play_tone(int hz, const sdl::Options& options) {
   SoundRecording rec;
   {
-    SdlHost h;  // no display: the speaker opens at the first tone
-    h.start_tone(1000);
+    SdlHost h(options);  // no display: the speaker opens at the first tone
+    h.start_tone(hz);
     rec.await(h, 48000 / 5);
     h.stop_tone();
     rec.await(h, kSettle);
   }
-  const std::vector<float> s = rec.samples();
+  return rec.samples();
+}
+
+TEST_F(SdlHostTest, TheToneReachesTheSoundOutputAndStops) {
+  ScopedEnv loud("VELLMORA_VOLUME", "100");
+  const std::vector<float> s = play_tone(1000, {});
   ASSERT_GT(s.size(), 48000u / 5) << "nothing played";
 
   float loudest = 0.0f;
@@ -645,15 +648,7 @@ float loudest(const std::vector<float>& s, std::size_t from, std::size_t to) {
 // VELLMORA_VOLUME set to `variable`.
 float tone_peak(const char* variable, const sdl::Options& options) {
   ScopedEnv volume("VELLMORA_VOLUME", variable);
-  SoundRecording rec;
-  {
-    SdlHost h(options);
-    h.start_tone(440);
-    rec.await(h, 48000 / 5);
-    h.stop_tone();
-    rec.await(h, kSettle);
-  }
-  const std::vector<float> s = rec.samples();
+  const std::vector<float> s = play_tone(440, options);
   EXPECT_GT(s.size(), 48000u / 5) << "nothing played";
   return loudest(s, 0, s.size());
 }

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/raw_samples.h"
+
 namespace {
 
 struct Expected {
@@ -125,15 +127,6 @@ int record(const char* fifo, const char* capture, const char* times) {
   ::close(in);
   const bool written = std::fclose(out) == 0;
   return std::fclose(log) == 0 && written ? 0 : 2;
-}
-
-bool read_capture(const std::string& path, std::vector<float>& samples) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  samples.resize(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-  return true;
 }
 
 // The level of a tone once faded in: square waves spend nearly all their time there.
@@ -363,7 +356,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<float> s;
-  if (!read_capture(o.capture, s)) {
+  if (!test::read_raw_samples(o.capture, s)) {
     std::fprintf(stderr, "tone_analysis: cannot read %s\n", o.capture.c_str());
     return 2;
   }
