@@ -5,6 +5,16 @@
 
 namespace pc::sound {
 
+namespace {
+
+// How long the speaker must have been silent before the program's clock is tied to the
+// output's again. Far longer than the program ever takes between two tones it means to follow
+// each other (a tie there would move the second against the first), far shorter than a
+// second, so that a key after a silence sounds within the usual two buffers.
+constexpr double kRetieAfterMs = 100.0;
+
+}  // namespace
+
 void ToneTimeline::change(double at_ms, int hz) {
   std::lock_guard lock(mutex_);
   // A program switching the speaker faster than the output takes the changes in: what it
@@ -14,7 +24,19 @@ void ToneTimeline::change(double at_ms, int hz) {
   } else {
     pending_[std::size_t(pending_count_++)] = {at_ms, hz};
   }
+  last_change_ms_ = at_ms;
   silent_ = false;
+}
+
+void ToneTimeline::restart() {
+  std::lock_guard lock(mutex_);
+  restarted_ = true;
+}
+
+void ToneTimeline::drop_pending() {
+  std::lock_guard lock(mutex_);
+  pending_count_ = 0;
+  silent_ = true;
 }
 
 bool ToneTimeline::silent() const {
@@ -22,26 +44,63 @@ bool ToneTimeline::silent() const {
   return silent_;
 }
 
+double ToneTimeline::last_change_ms() const {
+  std::lock_guard lock(mutex_);
+  return last_change_ms_;
+}
+
 void ToneTimeline::render(SquareTone& tone, float* out, int count, int rate, double now_ms,
                           bool muted) {
-  std::array<Change, kMaxPending> due{};
-  int due_count = 0;
+  const double ms_per_sample = 1000.0 / rate;
+  // Where in this buffer each change due in it begins, and the frequency it sets.
+  struct Step {
+    int at;
+    int hz;
+  };
+  std::array<Step, kMaxPending> steps{};
+  int step_count = 0;
   {
     std::lock_guard lock(mutex_);
-    while (due_count < pending_count_ && pending_[std::size_t(due_count)].at_ms <= now_ms) {
-      due[std::size_t(due_count)] = pending_[std::size_t(due_count)];
-      ++due_count;
+    if (restarted_) {
+      restarted_ = false;
+      played_ = 0;
+      tied_ = false;
+      settled_ = false;
+      last_request_ms_ = std::numeric_limits<double>::infinity();  // the first is no pace
     }
-    std::copy(pending_.begin() + due_count, pending_.begin() + pending_count_, pending_.begin());
-    pending_count_ -= due_count;
+    // A new output often asks for several buffers at once, to fill its own before it plays
+    // (a sound server's latency): those are made ahead of the program, which has not yet
+    // decided when its tone is to stop. Until the output asks at its own pace, it gets
+    // silence, and any tone already made waits to be played whole.
+    if (!settled_) {
+      settled_ = now_ms - last_request_ms_ >= 0.5 * count * ms_per_sample;
+      last_request_ms_ = now_ms;
+    }
+    // Tied, a change made now falls two buffers on: the next buffer is asked for before it is
+    // due, however late that request comes within a buffer's time.
+    const bool quiet = pending_count_ == 0 && hz_ == 0 && tone.silent() &&
+                       now_ms - last_change_ms_ >= kRetieAfterMs;
+    if (!tied_ || quiet) {
+      origin_ms_ = now_ms - double(played_ + 2 * std::int64_t(count)) * ms_per_sample;
+      tied_ = true;
+    }
+    int taken = 0;
+    int last_at = 0;
+    for (; settled_ && taken < pending_count_; ++taken) {
+      const Change& c = pending_[std::size_t(taken)];
+      double place = (c.at_ms - origin_ms_) / ms_per_sample - double(played_);
+      if (place < last_at) {
+        // Too late for its place: it sounds now, and the program's clock moves with it.
+        origin_ms_ -= (last_at - place) * ms_per_sample;
+        place = last_at;
+      }
+      if (place >= count) break;
+      last_at = std::clamp(int(std::lround(place)), last_at, count);
+      steps[std::size_t(step_count++)] = {last_at, c.hz};
+    }
+    std::copy(pending_.begin() + taken, pending_.begin() + pending_count_, pending_.begin());
+    pending_count_ -= taken;
   }
-
-  // This buffer stands for the time since the last one was asked for. A late request (the
-  // output thread held up) squeezes that time into the buffer, so no change falls off its end.
-  const double buffer_ms = 1000.0 * count / rate;
-  const double from_ms = last_ms_ < 0.0 ? now_ms - buffer_ms : last_ms_;
-  const double span_ms = std::max(now_ms - from_ms, buffer_ms);
-  last_ms_ = now_ms;
 
   int done = 0;
   auto play_until = [&](int end) {
@@ -49,13 +108,12 @@ void ToneTimeline::render(SquareTone& tone, float* out, int count, int rate, dou
     tone.render(out + done, end - done, muted ? 0 : hz_);
     done = end;
   };
-  for (int i = 0; i < due_count; ++i) {
-    const Change& c = due[std::size_t(i)];
-    const double place = (c.at_ms - from_ms) / span_ms * count;
-    play_until(std::clamp(int(std::lround(place)), 0, count));
-    hz_ = c.hz;
+  for (int i = 0; i < step_count; ++i) {
+    play_until(steps[std::size_t(i)].at);
+    hz_ = steps[std::size_t(i)].hz;
   }
   play_until(count);
+  played_ += count;
 
   const bool quiet = tone.silent();
   std::lock_guard lock(mutex_);
