@@ -53,17 +53,21 @@ struct Run {
   double cycles(double i) const { return (i - origin) / (2.0 * half); }
 };
 
+// The line is fitted to the run's inner crossings only: the first and the last may lie where
+// the wave was already turning to another pitch, close enough to pass as this one's.
 Run fit_run(const std::vector<double>& at, std::size_t first, std::size_t last) {
-  const double n = double(last - first + 1);
+  const std::size_t from = last - first >= 5 ? first + 1 : first;
+  const std::size_t to = last - first >= 5 ? last - 1 : last;
+  const double n = double(to - from + 1);
   double mean_j = 0.0, mean_t = 0.0;
-  for (std::size_t j = first; j <= last; ++j) {
+  for (std::size_t j = from; j <= to; ++j) {
     mean_j += double(j - first);
     mean_t += at[j];
   }
   mean_j /= n;
   mean_t /= n;
   double num = 0.0, den = 0.0;
-  for (std::size_t j = first; j <= last; ++j) {
+  for (std::size_t j = from; j <= to; ++j) {
     num += (double(j - first) - mean_j) * (at[j] - mean_t);
     den += (double(j - first) - mean_j) * (double(j - first) - mean_j);
   }

@@ -66,6 +66,21 @@ TEST(RevealAnalysis, EveryGapFromNoneToAWholeSilence) {
   }
 }
 
+TEST(RevealAnalysis, ToneStartingAnywhereInItsWave) {
+  // The speaker keeps its wave's phase through a silence: a tone before the reveal sets where
+  // in its cycle the low tone starts (a 345 Hz cycle is 139 samples), down to a rise that lies
+  // wholly on one half-wave's crest.
+  for (int before : {17, 35, 52, 70, 104, 122}) {
+    SCOPED_TRACE(before);
+    std::vector<Step> steps = {{345, before}, {0, 4800}};
+    for (const Step& s : reveal(1440, 8, 43200)) steps.push_back(s);
+    const pulse_test::Heard heard = pulse_test::listen(play(steps), kRate);
+    EXPECT_EQ(heard.problems.size(), 1u);  // the short tone, no reveal
+    ASSERT_EQ(heard.reveals.size(), 1u);
+    expect_reveal(heard.reveals[0], {double(before + 4800), 1440, 8, 43200});
+  }
+}
+
 TEST(RevealAnalysis, EachRevealOnItsOwn) {
   // A first reveal a little off, the second exact: each keeps its own figures.
   std::vector<Step> steps = {{0, 4800}};
