@@ -713,6 +713,60 @@ TEST_F(SdlHostTest, MuteSilencesAtOnceAndTheToneComesBack) {
   EXPECT_GT(loudest(s, unmuted_at + kSettle / 2, s.size()), 0.03f) << "not heard again";
 }
 
+TEST_F(SdlHostTest, TheOutputRestsInSilenceAndWakesWholeForTheNextTone) {
+  SoundRecording rec;
+  open();
+  host().start_tone(1000);
+  rec.await(host(), kSettle);
+  host().stop_tone();
+  // The file output writes for as long as it is open: once it has held still for a while
+  // (many of its buffers' time), it has been closed.
+  const auto closed = [&] {
+    const std::size_t before = rec.samples_played();
+    m_.wait_until(host().now_ms() + 200.0);
+    return rec.samples_played() == before;
+  };
+  EXPECT_FALSE(closed()) << "closed at once, not after a silence";
+  const auto rest = [&] {
+    const double give_up = host().now_ms() + 10000.0;
+    bool rested = false;
+    while (!rested && host().now_ms() < give_up) rested = closed();
+    return rested;
+  };
+  ASSERT_TRUE(rest()) << "still open 10 s after the tone";
+
+  // A key opens it again (the file output starts its file anew), and the tone that follows
+  // the key at once plays whole, however long the opening takes.
+  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  m_.poll();
+  const double started = host().now_ms();
+  host().start_tone(1000);
+  m_.wait_until(host().now_ms() + 100.0);
+  const double held = host().now_ms() - started;
+  host().stop_tone();
+  rec.await(host(), 48000 / 10 + kSettle);
+  const std::vector<float> s = rec.samples();
+  std::size_t first = s.size(), last = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (std::fabs(s[i]) < 1e-3f) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  ASSERT_LT(first, s.size()) << "the tone after the key was not heard";
+  EXPECT_GE(double(last - first) / 48.0, held - 0.1) << "the tone was cut short";
+
+  // A click alone opens it too.
+  ASSERT_TRUE(rest()) << "still open 10 s after the second tone";
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.state = SDL_PRESSED;
+  push(click);
+  m_.poll();
+  EXPECT_FALSE(closed()) << "a click did not open the output";
+  EXPECT_EQ(codes(), std::vector<int>{13});
+}
+
 TEST_F(SdlHostTest, ScreenshotKeysSaveTheScreenUnderNewNames) {
   ScratchDir home;
   ScopedEnv home_env("HOME", home.path().c_str());

@@ -85,6 +85,7 @@ bool SdlHost::open_display(Framebuffer& screen) {
   }
   screen_ = &screen;
   SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
+  pointer_due_ = false;
   SDL_StartTextInput();
   draw();
   // The sound output takes a moment to open: better soon than at the first tone, but not
@@ -154,7 +155,8 @@ void SdlHost::update_refresh_rate() {
 }
 
 bool SdlHost::frame_pending() {
-  return screen_ != nullptr && renderer_ != nullptr && (screen_->changed() || redraw_ || reupload_);
+  return screen_ != nullptr && renderer_ != nullptr &&
+         (screen_->changed() || redraw_ || reupload_ || pointer_due_);
 }
 
 void SdlHost::show_frame() {
@@ -186,11 +188,18 @@ void SdlHost::draw() {
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
   redraw_ = false;
+  if (pointer_due_) {
+    SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
+    pointer_due_ = false;
+  }
 }
 
+// The pointer is shown or hidden with the next frame, as the screen it goes with: the desktop
+// takes a moment to change it (over a millisecond the first time, on X11), which a program
+// switching its tones around the change would otherwise hear as a gap between them.
 void SdlHost::set_pointer_visible(bool visible) {
+  pointer_due_ = visible != pointer_visible_ || pointer_due_;
   pointer_visible_ = visible;
-  if (video_up_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 }  // namespace pc

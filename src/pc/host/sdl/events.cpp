@@ -50,10 +50,13 @@ double SdlHost::shortest_press_ms() {
 }
 
 void SdlHost::pump(InputPort& input) {
+  waited_since_tone_ = true;  // a poll
+  tell_speaker_problem();
   if (!window_) {
     typed_.clear();
     terminal().read_keys(typed_);
     for (const Keystroke k : typed_) input.key(k);
+    if (!typed_.empty()) wake_speaker();
     return;
   }
   const double now = now_ms();
@@ -114,6 +117,7 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       break;
     case SDL_KEYDOWN: {
       using Kind = sdl::KeyPress::Kind;
+      wake_speaker();
       key_mod_ = event.key.keysym.mod;
       const sdl::KeyPress k =
           sdl::translate_key(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
@@ -153,6 +157,7 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
     case SDL_MOUSEBUTTONUP: {
       input.pointer(event.button.x, event.button.y);
       const unsigned bit = mouse_buttons(SDL_BUTTON(event.button.button));
+      if (event.type == SDL_MOUSEBUTTONDOWN) wake_speaker();
       buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
       input.buttons(buttons_, now_ms());
       break;

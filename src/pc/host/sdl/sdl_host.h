@@ -100,6 +100,9 @@ class SdlHost final : public Host {
   // sound.cpp
   sdl::Speaker* speaker();
   void open_speaker_when_shown();
+  void wake_speaker();
+  void tell_speaker_problem();
+  std::chrono::steady_clock::time_point tone_time();
   // sdl_host.cpp
   Terminal& terminal();
   void report(const std::string& line);
@@ -118,6 +121,7 @@ class SdlHost final : public Host {
   sdl::DisplayConnection display_;  // the X11 connection, to sleep on while idle
   Framebuffer* screen_ = nullptr;
   bool pointer_visible_ = true;
+  bool pointer_due_ = false;  // changed since the last frame, which shows the change
   double frame_interval_ms_ = 1000.0 / 60.0;
   bool redraw_ = false;    // the window needs the last frame again (exposed, resized)
   bool reupload_ = false;  // the texture lost its contents
@@ -136,6 +140,10 @@ class SdlHost final : public Host {
   bool audio_tried_ = false;
   bool muted_ = false;
   std::unique_ptr<sdl::Speaker> speaker_;
+  // The speaker's clock: the moment of the last tone change, and whether the program has
+  // waited or polled since.
+  std::chrono::steady_clock::time_point tone_at_{};
+  bool waited_since_tone_ = true;
 
   std::unique_ptr<Terminal> terminal_;
 };

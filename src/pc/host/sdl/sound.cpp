@@ -1,5 +1,6 @@
 // The desktop host's speaker: the sound output, opened once the window has shown its first
-// frame (or at the first tone), and the tones the program plays on it.
+// frame (or at the first tone) and woken at every key and click, and the tones the program
+// plays on it.
 #include <SDL.h>
 
 #include <cstdio>
@@ -43,12 +44,36 @@ sdl::Speaker* SdlHost::speaker() {
   return speaker_.get();
 }
 
+// A tone follows a key or a click: a speaker resting after a silence gets up for it now, while
+// the program is still on its way to the tone.
+void SdlHost::wake_speaker() {
+  if (speaker_) speaker_->wake();
+}
+
+// The speaker's own thread cannot write to the console; it leaves its news for a poll.
+void SdlHost::tell_speaker_problem() {
+  if (!speaker_) return;
+  const std::string problem = speaker_->take_problem();
+  if (!problem.empty()) report("no sound: " + problem);
+}
+
+// Time passes for the speaker as on the PC the program was written for: in its waits and
+// polls, not in its drawing. Changes with neither between them sound at the same moment, so
+// that a stop, some drawing and a start are a change of pitch, with no silence between.
+std::chrono::steady_clock::time_point SdlHost::tone_time() {
+  if (waited_since_tone_) {
+    tone_at_ = std::chrono::steady_clock::now();
+    waited_since_tone_ = false;
+  }
+  return tone_at_;
+}
+
 void SdlHost::start_tone(int hz) {
-  if (sdl::Speaker* s = speaker()) s->start(hz);
+  if (sdl::Speaker* s = speaker()) s->start(hz, tone_time());
 }
 
 void SdlHost::stop_tone() {
-  if (speaker_) speaker_->stop();
+  if (speaker_) speaker_->stop(tone_time());
 }
 
 }  // namespace pc

@@ -55,6 +55,7 @@ void SdlHost::sleep_plainly_until(double deadline_ms) {
 }
 
 void SdlHost::sleep_until(double deadline_ms) {
+  waited_since_tone_ = true;
   const double remaining = deadline_ms - now_ms();
   if (remaining <= 0.0) return;
   if (remaining < 2.0 * kCoarseMargin) {
@@ -73,6 +74,7 @@ void SdlHost::sleep_until(double deadline_ms) {
 
 // A poll's pause needs no exact end, so it is one blocking wait that input cuts short: no spin.
 void SdlHost::pause(double ms) {
+  waited_since_tone_ = true;
   if (!window_) {
     sleep_until(now_ms() + ms);
     return;
