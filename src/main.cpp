@@ -9,6 +9,7 @@
 #include "pc/boot.h"
 #include "pc/host/sdl/command_line.h"
 #include "pc/host/sdl/sdl_host.h"
+#include "pc/host/standard_streams.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ bool print(std::FILE* to, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::hold_closed_standard_streams();
   // Read before anything opens: --help and --version need no display.
   const pc::sdl::CommandLine command_line = pc::sdl::parse_command_line(argc, argv);
   switch (command_line.action) {

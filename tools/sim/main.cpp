@@ -14,6 +14,7 @@
 
 #include "app/main.h"
 #include "pc/boot.h"
+#include "pc/host/standard_streams.h"
 #include "pc/host/virtual/script.h"
 #include "pc/host/virtual/virtual_host.h"
 
@@ -57,6 +58,7 @@ bool parse_number(const char* text, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::hold_closed_standard_streams();
   pc::virt::Options options;
   const char* trace_path = nullptr;
   static const option long_options[] = {
