@@ -653,6 +653,24 @@ float tone_peak(const char* variable, const sdl::Options& options) {
   return loudest(s, 0, s.size());
 }
 
+TEST_F(SdlHostTest, NoSoundOutputIsToldOnceAndTheProgramGoesOn) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  testing::internal::CaptureStderr();
+  use_host({});
+  // Tones and keys ask for the output again and again; the reason is told once, by a poll.
+  for (int i = 0; i < 3; ++i) {
+    host().start_tone(440);
+    host().stop_tone();
+    const double until = host().now_ms() + 300.0;
+    while (host().now_ms() < until) m_.wait_until(host().now_ms() + 10.0);
+  }
+  const std::string told = testing::internal::GetCapturedStderr();
+  const std::string line = "vellmora: no sound: ";
+  ASSERT_NE(told.find(line), std::string::npos) << told;
+  EXPECT_EQ(told.find(line), told.rfind(line)) << told;
+  EXPECT_NE(told.find("no-such-driver"), std::string::npos) << told;
+}
+
 TEST_F(SdlHostTest, TheVolumeSetsHowLoudTheToneIs) {
   const float full = tone_peak("100", {});
   // Full volume is nearly full scale, and never past it.

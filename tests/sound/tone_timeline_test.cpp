@@ -123,7 +123,7 @@ TEST(ToneTimeline, AHeldUpOutputShortensNothing) {
 TEST(ToneTimeline, AToneMadeBeforeTheOutputStartedPlaysWhole) {
   // A key opens the output, and the program's beeps begin before the output's first request:
   // they sound at once, each as long as it was held, however late the output came.
-  for (double opened_after : {5.0, 40.0, 400.0}) {
+  for (double opened_after : {5.0, 40.0, 200.0}) {
     SCOPED_TRACE(opened_after);
     const Output output{512, [=](int k) { return 1000.0 + opened_after + k * 512.0 / 48.0; }};
     ToneTimeline timeline;
@@ -138,6 +138,25 @@ TEST(ToneTimeline, AToneMadeBeforeTheOutputStartedPlaysWhole) {
     EXPECT_LE(runs[0].first, b_ms + std::max(0.0, 2.0 * b_ms - opened_after) + 0.1);
     EXPECT_NEAR(runs[0].second - runs[0].first, 931.0, 0.1);
   }
+}
+
+TEST(ToneTimeline, AnOutputOpeningFarTooLateJoinsTheTonesWhereTheyAre) {
+  // The output (a sound server that did not answer for a while) starts 1 s after the tones:
+  // a beep long over is not played then, a tone still sounding is heard for what is left.
+  const Output output{512, [](int k) { return 2000.0 + k * 512.0 / 48.0; }};
+  ToneTimeline timeline;
+  timeline.change(1000.0, 345);
+  timeline.change(1030.0, 0);
+  timeline.change(1200.0, 3500);
+  timeline.change(2400.0, 0);
+  timeline.restart();
+  const auto runs = sounding(output.play(timeline, {}, 1000.0));
+  ASSERT_EQ(runs.size(), 1u);
+  // From the output's second buffer (its first may be one of several asked for at once) to
+  // the stop's place, two buffers after the stop.
+  const double b_ms = 512.0 / 48.0;
+  EXPECT_NEAR(runs[0].first, b_ms, 0.1);
+  EXPECT_NEAR(runs[0].second, 400.0 + 2.0 * b_ms + 1.0, 0.2);
 }
 
 TEST(ToneTimeline, ASilenceTiesTheClocksAgain) {

@@ -37,7 +37,8 @@ SdlHost::~SdlHost() {
   speaker_.reset();
   close_display();
   stop_video();
-  SDL_Quit();
+  // A speaker stuck in its sound output would hold the audio subsystem's shutdown for ever.
+  if (!sdl::Speaker::left_stuck()) SDL_Quit();
   if (terminal_) terminal_->restore();
   if (!display_problem_.empty()) report("no display: " + display_problem_);
 }

@@ -137,7 +137,6 @@ class SdlHost final : public Host {
 
   // Sound.
   bool speaker_due_ = false;  // the sound output is to open once the window has shown a frame
-  bool audio_tried_ = false;
   bool muted_ = false;
   std::unique_ptr<sdl::Speaker> speaker_;
   // The speaker's clock: the moment of the last tone change, and whether the program has

@@ -12,6 +12,9 @@ namespace {
 // each other (a tie there would move the second against the first), far shorter than a
 // second, so that a key after a silence sounds within the usual two buffers.
 constexpr double kRetieAfterMs = 100.0;
+// How late a change may come and still be played from its start, everything after it moved on
+// by as much: an output opening at a key takes some tens of milliseconds.
+constexpr double kCatchUpMs = 250.0;
 
 }  // namespace
 
@@ -90,8 +93,11 @@ void ToneTimeline::render(SquareTone& tone, float* out, int count, int rate, dou
       const Change& c = pending_[std::size_t(taken)];
       double place = (c.at_ms - origin_ms_) / ms_per_sample - double(played_);
       if (place < last_at) {
-        // Too late for its place: it sounds now, and the program's clock moves with it.
-        origin_ms_ -= (last_at - place) * ms_per_sample;
+        // Too late for its place: it sounds now, and the program's clock moves with it. Far
+        // too late (an output that took its time to open), it is joined where it has got to.
+        if ((last_at - place) * ms_per_sample <= kCatchUpMs) {
+          origin_ms_ -= (last_at - place) * ms_per_sample;
+        }
         place = last_at;
       }
       if (place >= count) break;
