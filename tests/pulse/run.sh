@@ -1,36 +1,52 @@
 #!/usr/bin/env bash
-# What a listener hears from the real program on a real sound server: a PulseAudio daemon of our
-# own with one null sink, whose monitor is recorded, and the program in a real X window (Xvfb)
-# playing to it. Two reveals (Enter, T, Enter), then X and the About screen's countdown to the
-# end. Each reveal, the first as much as the second, must sound 345 Hz for 30 ms, then 3500 Hz
-# for 900 ms, with at most 0.2 ms between, timed by the sound server's own clock: the recording's
-# samples. The program must hold no stream on the server while it is silent: between the
-# reveals, during the countdown, and after its end.
+# What a listener hears from the real program on a real sound server: a server of our own
+# (tests/support/sound_server.sh: a PulseAudio daemon, or PipeWire with pipewire-pulse) with one
+# null sink, whose monitor is recorded, and the program in a real X window (Xvfb) playing to it
+# through SDL's pulseaudio driver. Two reveals (Enter, T, Enter), then X and the About screen's
+# countdown to the end. Each reveal, the first as much as the second, must sound 345 Hz for
+# 30 ms, then 3500 Hz for 900 ms, with at most 0.2 ms between, timed by the sound server's own
+# clock: the recording's samples. The program must hold no stream on the server while it is
+# silent: between the reveals, during the countdown, and after its end.
 #
-# Usage: run.sh [--report] PROGRAM REVEAL_ANALYSIS
+# Usage: run.sh [--report] [--server pulseaudio|pipewire] PROGRAM REVEAL_ANALYSIS
 #   --report  prints every measurement and the stream samples, and exits 0 whatever they are
 #             (1 only when they could not be taken)
+#   --server  the sound server to play to (default pulseaudio)
 # Exit status 0 passed, 1 failed, 77 skipped (tools missing).
 
 set -u
 
+usage='usage: run.sh [--report] [--server pulseaudio|pipewire] PROGRAM REVEAL_ANALYSIS'
 report=0
-if [ "${1:-}" = --report ]; then
-  report=1
+server=pulseaudio
+while [ $# -gt 0 ]; do
+  case $1 in
+    --report) report=1 ;;
+    --server)
+      server=${2:?$usage}
+      shift
+      ;;
+    *) break ;;
+  esac
   shift
-fi
-program=${1:?usage: run.sh [--report] PROGRAM REVEAL_ANALYSIS}
-analysis=${2:?usage: run.sh [--report] PROGRAM REVEAL_ANALYSIS}
+done
+case $server in pulseaudio | pipewire) ;; *)
+  echo "$usage" >&2
+  exit 2
+  ;;
+esac
+program=${1:?$usage}
+analysis=${2:?$usage}
 me=run.sh
 title='Vellmora I'
 rate=48000
-source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/sound_server.sh"
 
-need pulseaudio parec pactl Xvfb xdotool
+# shellcheck disable=SC2046
+need $(sound_server_tools "$server") Xvfb xdotool
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-pulse.XXXXXX")
 xvfb_pid=
-pulse_pid=
 recorder_pid=
 program_pid=
 failed=0
@@ -40,10 +56,7 @@ cleanup() {
   [ "$BASHPID" = "$$" ] || return
   [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
   [ -n "$recorder_pid" ] && kill -KILL "$recorder_pid" 2>/dev/null
-  if [ -n "$pulse_pid" ]; then
-    kill -TERM "$pulse_pid" 2>/dev/null
-    wait "$pulse_pid" 2>/dev/null
-  fi
+  stop_sound_server
   [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [ "$failed" -eq 0 ]; then
     rm -rf "$work"
@@ -68,43 +81,8 @@ give_up() {
 }
 
 # --- a sound server of our own: every path it or a client could use is in $work ---
-# No other server can be reached, nor one started on our behalf: no autospawn, no session bus
-# (which would offer to start one), and the only server named is ours.
-socket=$work/pulse/native
-mkdir -m 700 "$work/pulse" "$work/home"
-printf 'autospawn = no\ndefault-server = unix:%s\n' "$socket" >"$work/client.conf"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/pulse
-export PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse/state
-export PULSE_CLIENTCONFIG=$work/client.conf PULSE_SERVER=unix:$socket PULSE_COOKIE=$work/cookie
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
-unset PULSE_SINK PULSE_SOURCE PULSE_PROP VELLMORA_VOLUME SDL_AUDIO_DEVICE_NAME
-# The sink's own format is the program's, so that its samples reach the recording untouched.
-# No rewinds: with them the server holds the monitor's samples back by as much as it might take
-# back (up to 2 s on a null sink), and here the recording then began seconds late, the first
-# reveal lost.
-env -u DISPLAY pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-  --disable-shm=yes --log-target=stderr \
-  --load="module-null-sink sink_name=listener format=float32le rate=$rate channels=1 norewinds=1" \
-  --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
-  >"$work/pulseaudio.out" 2>"$work/pulseaudio.err" &
-pulse_pid=$!
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  alive "$pulse_pid" || break
-  sleep 0.1
-done
-pactl info >/dev/null 2>&1 || give_up "the sound server did not come up within 10 s" pulseaudio
-
-# The streams playing on our server, one line each (nothing but the program plays there); sets
-# stream_count and stream_list, or stream_count to "?" when the server does not answer.
-read_streams() {
-  if stream_list=$(pactl list short sink-inputs 2>"$work/pactl.err"); then
-    stream_count=$(grep -c . <<<"$stream_list")
-  else
-    stream_count="?"
-    stream_list=$(cat "$work/pactl.err")
-  fi
-}
+unset VELLMORA_VOLUME SDL_AUDIO_DEVICE_NAME
+start_sound_server "$work" "$server" "$rate" || give_up "the sound server did not come up"
 
 # --- the recording: the sink's monitor, as the server's clock takes it, from before the start ---
 parec --device=listener.monitor --format=float32le --channels=1 --rate=$rate --latency-msec=10 \
@@ -122,7 +100,8 @@ for _ in $(seq 100); do
   alive "$recorder_pid" || break
   sleep 0.1
 done
-(($(recorded) >= rate / 5)) || give_up "the recording did not start within 10 s" recorder pulseaudio
+(($(recorded) >= rate / 5)) ||
+  give_up "the recording did not start within 10 s" recorder "${sound_server_logs[@]}"
 
 # --- an X server of our own, and the program in it ---
 start_xvfb "$work" || give_up "Xvfb did not start"
@@ -191,8 +170,10 @@ program_pid=
 sleep 0.5
 sample_streams after
 
-alive "$recorder_pid" || give_up "the recorder ended before the program did" recorder pulseaudio
-alive "$pulse_pid" || give_up "the sound server ended before the program did" pulseaudio
+alive "$recorder_pid" ||
+  give_up "the recorder ended before the program did" recorder "${sound_server_logs[@]}"
+sound_server_alive ||
+  give_up "the sound server ended before the program did" "${sound_server_logs[@]}"
 kill -TERM "$recorder_pid" 2>/dev/null
 wait "$recorder_pid" 2>/dev/null
 recorder_pid=
@@ -218,7 +199,7 @@ for moment in between countdown after; do
       "(between: 2.2 s after the first reveal; countdown: 4 s after X; after: after its end)"
 done
 if [ "$failed" -ne 0 ]; then
-  show_logs program pulseaudio
+  show_logs program "${sound_server_logs[@]}"
   exit 1
 fi
 echo "$me: passed"
