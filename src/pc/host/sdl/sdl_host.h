@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,10 +140,11 @@ class SdlHost final : public Host {
   bool speaker_due_ = false;  // the sound output is to open once the window has shown a frame
   bool muted_ = false;
   std::unique_ptr<sdl::Speaker> speaker_;
-  // The speaker's clock: the moment of the last tone change, and whether the program has
-  // waited or polled since.
-  std::chrono::steady_clock::time_point tone_at_{};
+  // The speaker's clock: the moment of the last tone change, whether the program has waited or
+  // polled since, and where the last sleep was to end, once it got there.
+  double tone_ms_ = -std::numeric_limits<double>::infinity();
   bool waited_since_tone_ = true;
+  double slept_to_ms_ = -std::numeric_limits<double>::infinity();
 
   std::unique_ptr<Terminal> terminal_;
 };

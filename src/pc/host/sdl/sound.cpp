@@ -3,6 +3,7 @@
 // plays on it. When there is no sound output, a poll says why, once.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,14 @@
 #include "pc/host/sound/volume.h"
 
 namespace pc {
+
+namespace {
+
+// How late a sleep may end and a tone change after it still be placed where the sleep was to
+// end: less than the sound output's two buffers behind the program.
+constexpr double kLateWakeMs = 15.0;
+
+}  // namespace
 
 // A frame drawn before the window is on the screen is lost; the one drawn for its first
 // exposure is the first anyone sees. Once that is out, the sound output opens, on the
@@ -48,13 +57,19 @@ void SdlHost::tell_speaker_problem() {
 
 // Time passes for the speaker as on the PC the program was written for: in its waits and
 // polls, not in its drawing. Changes with neither between them sound at the same moment, so
-// that a stop, some drawing and a start are a change of pitch, with no silence between.
+// that a stop, some drawing and a start are a change of pitch, with no silence between. And a
+// wait lasts what it said: a change after a sleep that ended late (the process not run at
+// once) is placed at the sleep's end, which the sound output, two buffers behind, still has
+// ahead of it.
 std::chrono::steady_clock::time_point SdlHost::tone_time() {
   if (waited_since_tone_) {
-    tone_at_ = std::chrono::steady_clock::now();
+    const double now = now_ms();
+    const double at = now - slept_to_ms_ <= kLateWakeMs ? slept_to_ms_ : now;
+    tone_ms_ = std::max(tone_ms_, at);
     waited_since_tone_ = false;
   }
-  return tone_at_;
+  return epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double, std::milli>(tone_ms_));
 }
 
 void SdlHost::start_tone(int hz) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <thread>
 
 #include "pc/host/sdl/display_connection.h"
@@ -25,7 +26,7 @@ constexpr double kSpin = 0.07;  // about what a short sleep overruns by
 
 // A poll's pause once input has been quiet a while: the display connection wakes it at once
 // for input, so this only sets how often a waiting program wakes the processor.
-constexpr double kQuietPause = 20.0;
+constexpr double kQuietPause = 100.0;
 
 }  // namespace
 
@@ -56,10 +57,12 @@ void SdlHost::sleep_plainly_until(double deadline_ms) {
 
 void SdlHost::sleep_until(double deadline_ms) {
   waited_since_tone_ = true;
+  slept_to_ms_ = -std::numeric_limits<double>::infinity();
   const double remaining = deadline_ms - now_ms();
   if (remaining <= 0.0) return;
   if (remaining < 2.0 * kCoarseMargin) {
     sleep_plainly_until(deadline_ms);
+    slept_to_ms_ = deadline_ms;
     return;
   }
   const double coarse = remaining - kCoarseMargin;
@@ -69,12 +72,14 @@ void SdlHost::sleep_until(double deadline_ms) {
     terminal().wait_for_key(coarse);
   } else {
     sleep_plainly_until(deadline_ms);
+    slept_to_ms_ = deadline_ms;
   }
 }
 
 // A poll's pause needs no exact end, so it is one blocking wait that input cuts short: no spin.
 void SdlHost::pause(double ms) {
   waited_since_tone_ = true;
+  slept_to_ms_ = -std::numeric_limits<double>::infinity();
   if (!window_) {
     sleep_until(now_ms() + ms);
     return;
