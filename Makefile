@@ -49,10 +49,13 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	@JOBS=$(JOBS) fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
-# Every measurement of bench/ (a few minutes), written to bench/RESULTS.md.
+# Every measurement of bench/ (a few minutes), written to bench/RESULTS.md. `make bench
+# BENCH_SECTIONS=sound` runs only the sections named (draw desktop clock poll sound) and prints
+# them instead.
+BENCH_SECTIONS ?=
 .PHONY: bench
 bench: build
-	@bench/run.sh build/$(PRESET)
+	@bench/run.sh build/$(PRESET) $(BENCH_SECTIONS)
 
 # The Debian package, made by CPack in build/$(PRESET).
 .PHONY: package

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs every measurement and writes bench/RESULTS.md: drawing on the virtual PC (Google
 # Benchmark), the real program in a real X window (Xvfb) against a minimal SDL program, the
-# waits on the real clock, and the input latency of the desktop host's polls. Every figure is
-# set against a baseline measured in the same run.
+# waits on the real clock, the input latency of the desktop host's polls, and the program on a
+# sound server of its own (CPU in its waits, its streams, key to tone, reopening the output).
+# Every figure is set against a baseline measured in the same run.
 #
 # Usage: bench/run.sh BUILD_DIR [SECTION...]
-#   SECTION: draw, desktop, clock, poll (default: all four, written to bench/RESULTS.md; with
-#   a choice of sections the results go to standard output only).
+#   SECTION: draw, desktop, clock, poll, sound (default: all five, written to bench/RESULTS.md;
+#   with a choice of sections the results go to standard output only).
 # Exit status 0 done, 1 failed, 77 skipped (a tool is missing).
 
 set -uo pipefail
@@ -15,10 +16,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(realpath "${1:?usage: bench/run.sh BUILD_DIR [SECTION...]}")
 shift
 sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(draw desktop clock poll)
+all_sections=(draw desktop clock poll sound)
+[ ${#sections[@]} -eq 0 ] && sections=("${all_sections[@]}")
 for s in "${sections[@]}"; do
-  case $s in draw | desktop | clock | poll) ;; *)
-    echo "run.sh: unknown section $s (draw, desktop, clock, poll)" >&2
+  case $s in draw | desktop | clock | poll | sound) ;; *)
+    echo "run.sh: unknown section $s (draw, desktop, clock, poll, sound)" >&2
     exit 2
     ;;
   esac
@@ -27,13 +29,16 @@ wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
 
 program=$build/vellmora
 bench_dir=$build/bench
-for f in "$program" "$bench_dir"/{draw_bench,minimal_sdl,first_frame,clock_accuracy,poll_latency}; do
+for f in "$program" "$bench_dir"/{draw_bench,minimal_sdl,first_frame,clock_accuracy,poll_latency} \
+  "$bench_dir"/{key_watch,key_to_tone,audio_reopen}; do
   if [ ! -x "$f" ]; then
     echo "run.sh: $f is missing: build first (make bench does)" >&2
     exit 1
   fi
 done
-for tool in Xvfb xdotool awk; do
+tools=(Xvfb xdotool awk)
+wants sound && tools+=(pulseaudio pactl parec)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "run.sh: skipped, $tool is not installed (scripts/install-deps installs it)"
     exit 77
@@ -50,6 +55,7 @@ cleanup() {
   [ "$BASHPID" = "$$" ] || return
   local p
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  declare -F stop_sound_server >/dev/null && stop_sound_server
   [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [ "$failed" -eq 0 ]; then
     rm -rf "$work"
@@ -115,7 +121,9 @@ notes=()  # what limits each missed target, printed at the end
 
 # --- the X server, when a section needs one ------------------------------------------------
 
+me=run.sh
 source "$here/../tests/support/xvfb.sh"
+source "$here/../tests/support/sound_server.sh"
 
 # Starts a program under the display and waits for its first frame: sets `pid` and `frame`
 # (milliseconds from the exec). $1 names the log, $2 the window title, the rest is
@@ -240,7 +248,7 @@ fi
 
 # --- the desktop program against a minimal one -------------------------------------------------
 
-if wants desktop || wants clock || wants poll; then
+if wants desktop || wants clock || wants poll || wants sound; then
   start_xvfb "$work" || fail "Xvfb did not start"
   # The sound output as the machine has it; only the speaker row below chooses its own.
 fi
@@ -484,6 +492,330 @@ drawing and frame upload comes on top of its \`delay(1000)\`, as on the PC.")
   fi
 fi
 
+# --- with the sound server ---------------------------------------------------------------------
+
+if wants sound; then
+  echo "run.sh: the program on a sound server of its own (about three and a half minutes)" >&2
+  title='Vellmora I'
+  rate=48000
+  # Every client from here on reaches our server only.
+  unset VELLMORA_VOLUME SDL_AUDIO_DEVICE_NAME
+  start_sound_server "$work" pulseaudio "$rate" || fail "the sound server did not come up"
+  server_pids=("${sound_server_pids[@]}")
+  ticks=$(getconf CLK_TCK)
+
+  # The CPU time so far, user and system in clock ticks, of each process named, after the
+  # moment: "SECONDS TICKS...".
+  cpu_mark() {
+    local p s line=$EPOCHREALTIME
+    for p in "$@"; do
+      s=$(</proc/"$p"/stat) || return 1
+      read -r -a s <<<"${s##*) }"
+      line+=" $((s[11] + s[12]))"
+    done
+    echo "$line"
+  }
+  # The next $1 seconds of the processes named: "SECONDS TICKS..." of that span.
+  cpu_span() {
+    local seconds=$1 a b
+    shift
+    a=$(cpu_mark "$@") || return 1
+    sleep "$seconds"
+    b=$(cpu_mark "$@") || return 1
+    awk -v a="$a" -v b="$b" 'BEGIN { n = split(a, x, " "); split(b, y, " ")
+      printf "%.3f", y[1] - x[1]; for (i = 2; i <= n; i++) printf " %d", y[i] - x[i]; print "" }'
+  }
+  # Spans (lines of cpu_span) as % of one core: with no column, each line's processes together,
+  # one line each; with columns (2 = the first process), those columns over all the spans.
+  cpu_of() {
+    local file=$1
+    shift
+    awk -v t="$ticks" -v cols="$*" 'BEGIN { n = split(cols, c, " ") }
+      { s += $1; if (n == 0) { v = 0; for (i = 2; i <= NF; i++) v += $i; printf "%.3f\n", 100 * v / t / $1 }
+        else for (i = 1; i <= n; i++) sum += $(c[i]) }
+      END { if (n > 0) printf "%.2f\n", 100 * sum / t / s }' "$file"
+  }
+  # "MIN / MEDIAN / MAX" of the numbers on standard input, to $1 decimals.
+  spread() {
+    sort -g | awk -v d="${1:-2}" '{ v[NR] = $1 } END { f = "%." d "f"
+      m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf f " / " f " / " f "\n", v[1], m, v[NR] }'
+  }
+  # Sleeps until the moment $1 (an EPOCHREALTIME) plus the seconds that follow it.
+  sleep_until() {
+    local left
+    left=$(awk -v now="$EPOCHREALTIME" \
+      'BEGIN { t = -now; for (i = 1; i < ARGC; i++) t += ARGV[i]; printf "%.3f", (t > 0 ? t : 0) }' "$@")
+    sleep "$left"
+  }
+  # Notes whether the program has a stream on the server, for the wait named $1.
+  note_streams() {
+    read_streams
+    echo "$1 $stream_count" >>"$work/streams.txt"
+  }
+
+  # The sink's monitor recorded into $1, from a fifth of a second before we go on.
+  start_recording() {
+    parec --device=listener.monitor --format=float32le --channels=1 --rate=$rate \
+      --latency-msec=10 --raw --client-name=listener >"$1" 2>"$work/recorder.log" &
+    recorder=$!
+    pids+=("$recorder")
+    local _
+    for _ in $(seq 100); do
+      (($(stat -c %s "$1") / 4 >= rate / 5)) && return 0
+      sleep 0.1
+    done
+    show_log "$work/recorder.log"
+    fail "the recording did not start within 10 s"
+  }
+  # Sends $2 (an xdotool key name) to the window while key_watch notes when it arrives and how
+  # the recording $1 grows, into $3; $4 and $5 are key_watch's seconds before and after. Sets
+  # `sent` to the moment just before the key.
+  watched_key() {
+    local capture=$1 key=$2 log=$3 watcher _
+    rm -f "$work/watch.out"
+    "$bench_dir/key_watch" "$window" "$capture" "$log" "$4" "$5" >"$work/watch.out" \
+      2>>"$work/key_watch.log" &
+    watcher=$!
+    pids+=("$watcher")
+    for _ in $(seq 500); do
+      grep -q ready "$work/watch.out" 2>/dev/null && break
+      sleep 0.01
+    done
+    sent=$EPOCHREALTIME
+    xdotool key --window "$window" "$key"
+    wait "$watcher" || {
+      show_log "$work/key_watch.log"
+      fail "key_watch saw no key"
+    }
+    forget_pid "$watcher"
+  }
+  # A reveal after a long silence (i), then T within a few tenths of a second of its tones'
+  # end and the next reveal (ii), recorded into $1; key logs $2-i.log and $2-ii.log. Ends with
+  # the second reveal's tones over and the recording stopped; sets `second` to its key's moment.
+  # The tones end 30 ms + 900 ms (and the drawing between) after the key.
+  reveal_pair() {
+    local first t_at
+    start_recording "$1"
+    watched_key "$1" Return "$2-i.log" 0.3 0.3
+    first=$sent
+    sleep_until "$first" 1.05
+    t_at=$EPOCHREALTIME
+    xdotool key --window "$window" t
+    watched_key "$1" Return "$2-ii.log" 0.1 0.3
+    second=$sent
+    calc "1000 * ($second - $t_at)" 0 >>"$work/t-to-enter.txt"
+    echo >>"$work/t-to-enter.txt"
+    sleep_until "$second" 1.3
+    stop "$recorder"
+    echo "$1 $2-i.log $2-ii.log" >>"$work/pairs.txt"
+  }
+  # The About screen's countdown: X; a span from 0.3 s to 1.9 s into its 9 s (into $1-open.txt),
+  # while the output may still be open after the key; the streams 2.5 s in; a span from 2.7 s
+  # to 8.2 s (into $1.txt); the streams 8.3 s in; and the program's own end.
+  countdown() {
+    local x_at
+    xdotool key --window "$window" x
+    x_at=$EPOCHREALTIME
+    sleep_until "$x_at" 0.3
+    cpu_span 1.6 "$session" "${server_pids[@]}" >>"$1-open.txt" ||
+      fail "sound: the program ended in the countdown"
+    sleep_until "$x_at" 2.5
+    note_streams countdown
+    sleep_until "$x_at" 2.7
+    cpu_span 5.5 "$session" "${server_pids[@]}" >>"$1.txt" ||
+      fail "sound: the program ended in the countdown"
+    sleep_until "$x_at" 8.3
+    note_streams countdown
+    for _ in $(seq 50); do
+      kill -0 "$session" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$session" 2>/dev/null && fail "sound: still running 5 s after the countdown"
+    wait "$session"
+    local status=$?
+    forget_pid "$session"
+    [ "$status" -eq 0 ] || {
+      show_log "$work/sound-$2.log"
+      fail "sound: exit status $status"
+    }
+  }
+
+  # The baselines: the minimal program asleep, without sound, and the server with no client,
+  # both in the same spans.
+  start_watched sound-minimal 'Minimal SDL' "$bench_dir/minimal_sdl"
+  sleep 1
+  for run in 1 2 3; do
+    cpu_span 10 "$pid" "${server_pids[@]}" >>"$work/cpu-baseline.txt" || fail "minimal_sdl ended"
+  done
+  stop "$pid"
+
+  # Three whole sessions (the ball waits, two reveals, the bar waits, the countdown), each
+  # followed by a shorter one (two reveals, the countdown) whose countdown makes a span of 10 s
+  # or more with the first's.
+  for run in 1 2 3; do
+    start_watched "sound-$run" "$title" env SDL_AUDIODRIVER=pulseaudio "$program"
+    session=$pid
+    window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+    sleep 3
+    note_streams ball
+    sleep 0.2
+    cpu_span 10 "$session" "${server_pids[@]}" >>"$work/cpu-ball.txt" ||
+      fail "sound: the program ended while the ball waited"
+    note_streams ball
+    reveal_pair "$work/capture-$run.raw" "$work/keys-$run"
+    sleep_until "$second" 3.5  # 2.5 s after the tones' end
+    note_streams bar
+    sleep 0.2
+    cpu_span 10 "$session" "${server_pids[@]}" >>"$work/cpu-bar.txt" ||
+      fail "sound: the program ended while the bar waited"
+    note_streams bar
+    countdown "$work/cpu-countdown-a" "$run"
+
+    start_watched "sound-$run-short" "$title" env SDL_AUDIODRIVER=pulseaudio "$program"
+    session=$pid
+    window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+    sleep 4.5
+    note_streams ball
+    reveal_pair "$work/capture-$run-short.raw" "$work/keys-$run-short"
+    sleep_until "$second" 1.6
+    countdown "$work/cpu-countdown-b" "$run-short"
+  done
+  # A span of each of two sessions' countdowns, together.
+  join_spans() {
+    paste -d' ' "$1" "$2" | awk '{ h = NF / 2; printf "%.3f", $1 + $(h + 1)
+      for (i = 2; i <= h; i++) printf " %d", $i + $(h + i); print "" }'
+  }
+  join_spans "$work/cpu-countdown-a.txt" "$work/cpu-countdown-b.txt" >"$work/cpu-countdown.txt"
+  join_spans "$work/cpu-countdown-a-open.txt" "$work/cpu-countdown-b-open.txt" \
+    >"$work/cpu-open.txt"
+
+  # Opening and closing the output, on the server and on SDL's dummy driver.
+  for driver in pulseaudio dummy; do
+    SDL_AUDIODRIVER=$driver "$bench_dir/audio_reopen" 20 200 >"$work/reopen-$driver.txt" \
+      2>"$work/reopen.log" || {
+      show_log "$work/reopen.log"
+      fail "audio_reopen failed on $driver"
+    }
+  done
+
+  # --- what was measured ---
+  while read -r capture log_i log_ii; do
+    "$bench_dir/key_to_tone" --rate "$rate" "$capture" "$log_i" "$log_ii" >>"$work/latency.txt" \
+      2>>"$work/key_to_tone.log" || {
+      show_log "$work/key_to_tone.log"
+      fail "key_to_tone found no reveal after a key in $capture"
+    }
+  done <"$work/pairs.txt"
+  after_silence=$(awk '$1 ~ /-i\.log$/ { print $2 }' "$work/latency.txt")
+  after_tone=$(awk '$1 ~ /-ii\.log$/ { print $2 }' "$work/latency.txt")
+  keys=$(grep -c . <<<"$after_silence")
+  med_silence=$(median <<<"$after_silence")
+  med_tone=$(median <<<"$after_tone")
+  latency_gap=$(calc "$med_silence - $med_tone" 2)
+  since=$(awk '$1 ~ /-ii\.log$/ { print $4 }' "$work/latency.txt" | spread 0)
+  look=$(awk '{ print $3 }' "$work/latency.txt" | spread 2)
+  length_error=$(awk '$1 ~ /-i\.log$/ { print $5 }' "$work/latency.txt" | spread 1)
+  length_error_tone=$(awk '$1 ~ /-ii\.log$/ { print $5 }' "$work/latency.txt" | spread 1)
+
+  base_min=$(cpu_of "$work/cpu-baseline.txt" 2)
+  base_server=$(cpu_of "$work/cpu-baseline.txt" 3)
+  base_sum=$(calc "$base_min + $base_server" 2)
+  out "## With the sound server" ""
+  out "The real program with SDL_AUDIODRIVER=pulseaudio, in a window under the same Xvfb, playing to" \
+    "a PulseAudio daemon of the run's own (\`tests/support/sound_server.sh\`: one null sink, no other" \
+    "client but the measurements' own). CPU is the user and system time of the program and of the" \
+    "server together (/proc/PID/stat) over wall time, in % of one core: three sessions, each span" \
+    "10 s with nothing recording, begun 2.5 s or more after the last tone or key; the About" \
+    "screen's countdown lasts 9 s, so each of its spans is 5.5 s of two sessions' countdowns" \
+    "together (11 s). One tick is 1/$ticks s, $(calc "100 / $ticks / 10" 2)% over 10 s." \
+    "The baselines are measured together, in three spans of 10 s: \`bench/minimal_sdl\` asleep" \
+    "(without sound) and the server with no client at all." ""
+  out "| while | program + server: min / median / max | program, all spans | server, all spans | a stream on the server | target | met |" \
+    "|---|---|---|---|---|---|---|"
+  cpu_missed=0
+  for w in "ball:the ball waits (3 s after the window appeared)" \
+    "bar:the bar waits (2.5 s after the tones ended)" \
+    "countdown:the About screen's countdown (2.7 s after X)"; do
+    name=${w%%:*}
+    file=$work/cpu-$name.txt
+    med=$(cpu_of "$file" | median)
+    m=$(meets "$med <= 0.5")
+    [ "$m" = yes ] || cpu_missed=1
+    with=$(awk -v w="$name" '$1 == w && $2 != 0' "$work/streams.txt" | grep -c .)
+    all=$(awk -v w="$name" '$1 == w' "$work/streams.txt" | grep -c .)
+    out "| ${w#*:} | $(cpu_of "$file" | spread 2)% | $(cpu_of "$file" 2)% | $(cpu_of "$file" 3)% | in $with of $all samples | ≤ 0.5% | $m |"
+  done
+  open_program=$(cpu_of "$work/cpu-open.txt" 2)
+  open_server=$(cpu_of "$work/cpu-open.txt" 3)
+  out "| the countdown's first seconds (0.3 s to 1.9 s after X, two sessions together: 3.2 s), the output woken by the key | $(cpu_of "$work/cpu-open.txt" | spread 2)% | $open_program% | $open_server% | | | |"
+  out "| baseline: the minimal program asleep, and the server with no client | $base_sum% (the two together) | $base_min% | $base_server% | | | |"
+  out ""
+  streams_with=$(awk '$2 != 0' "$work/streams.txt" | grep -c .)
+  streams_all=$(grep -c . "$work/streams.txt")
+  streams_met=$(meets "$streams_with == 0")
+  out "| | samples | with a stream of the program | target | met |" "|---|---|---|---|---|"
+  out "| the program's streams (pactl list short sink-inputs), each 2.5 s or more after the last tone or key: at the start and the end of each ball and bar span, 2.5 s and 8.3 s into each countdown | $streams_all | $streams_with | none after two seconds of silence | $streams_met |"
+  out ""
+
+  out "### From a key to its tone at the sink" ""
+  out "Enter on the ball (\`xdotool key\` on the window), to the first sample of the reveal's 345 Hz" \
+    "tone reaching the sink: (i) after a long silence, 4.5 s or more since anything was heard" \
+    "or typed; (ii) right after a tone: T once the tones of a reveal (i) have ended, then Enter" \
+    "$(spread 0 <"$work/t-to-enter.txt") ms after T, $since ms after the tones ended (min / median / max)." \
+    "$keys keys of each, over six sessions." ""
+  out "| | keys | min / median / max | target | met |" "|---|---|---|---|---|"
+  out "| (i) after a long silence | $keys | $(spread 2 <<<"$after_silence") ms | | |"
+  out "| (ii) right after a tone | $keys | $(spread 2 <<<"$after_tone") ms | | |"
+  out "| (i) − (ii), the medians | | $latency_gap ms | within 10 ms | $(meets "$latency_gap <= 10 && $latency_gap >= -10") |"
+  out ""
+  out "How the key and the sink are put on one clock (\`bench/key_watch\`, \`bench/key_to_tone\`): a" \
+    "watcher listens for key presses on the program's window beside the program, so the X server" \
+    "tells it of the key in the same instant, and looks at the recording's file every 0.25 ms," \
+    "noting on CLOCK_MONOTONIC each moment it grew. A null sink hands each block it takes from" \
+    "its streams to its monitor at once, so the tone reached the sink when the block holding" \
+    "its first sample (found on the recording's own samples) reached the file, less the way" \
+    "from the monitor through parec to the file: the same for every key, so it cancels in the" \
+    "difference. The error: for the key, the watcher's wake-up for the X connection, which it" \
+    "sleeps on (a fraction of the 0.25 ms between looks); for the tone, the time between the" \
+    "last look that did not see it and the one that did ($look ms, min / median / max), by" \
+    "which the latency may be too long." \
+    "Placing the key on the recording's sample clock by the recording's length at the key" \
+    "would have been off by $length_error ms in (i) and $length_error_tone ms in (ii): the null" \
+    "sink renders ahead of its clock by as much as its streams ask, so when the program's" \
+    "stream opens the offset between the two clocks moves." ""
+
+  out "### Opening the output again" ""
+  out "\`bench/audio_reopen\`: SDL_OpenAudioDevice as the speaker opens it (48 kHz mono floats, 512" \
+    "samples), started at once, until its first callback, then SDL_CloseAudioDevice; 20 cycles" \
+    "200 ms apart, on the server and, as the baseline, on SDL's dummy driver (SDL's own share)." ""
+  out "| | on the server: min / median / max | SDL's dummy driver: min / median / max |" "|---|---|---|"
+  for row in "open:SDL_OpenAudioDevice and unpausing" "first_callback:from the open to the first callback" \
+    "close:SDL_CloseAudioDevice"; do
+    read -r _ a b c < <(awk -v n="${row%%:*}" '$1 == n' "$work/reopen-pulseaudio.txt")
+    read -r _ d e f < <(awk -v n="${row%%:*}" '$1 == n' "$work/reopen-dummy.txt")
+    out "| ${row#*:} | $a / $b / $c ms | $d / $e / $f ms |"
+  done
+  out ""
+
+  if [ "$cpu_missed" = 1 ]; then
+    notes+=("**CPU of the program and the server in a wait** was more than 0.5% of one core (see
+\"With the sound server\"). The server alone with no client costs $base_server%, and the minimal
+program asleep $base_min%; the program's own polls are the rest (see \"The desktop program\").
+While the program holds a stream, as in the first seconds after any key, the server costs
+$open_server% and the program $open_program%: both wake for every buffer of the stream, silence
+or not.")
+  fi
+  if [ "$streams_met" != yes ]; then
+    notes+=("**The program kept a stream on the server** in $streams_with of $streams_all samples taken
+2.5 s or more after the last tone or key: its output stays open in silence.")
+  fi
+  if ! awk "BEGIN { exit !($latency_gap <= 10 && $latency_gap >= -10) }"; then
+    notes+=("**Key to tone after a long silence** took $latency_gap ms longer (medians) than right
+after a tone: the output is opened again at the key, and its opening comes before the tone.")
+  fi
+fi
+
 # --- the end ---------------------------------------------------------------------------------------
 
 out "## What misses its target, and why" ""
@@ -493,7 +825,7 @@ else
   for n in "${notes[@]}"; do out "$n" ""; done
 fi
 
-if [ ${#sections[@]} -eq 4 ]; then
+if [ ${#sections[@]} -eq ${#all_sections[@]} ]; then
   cp "$results" "$here/RESULTS.md"
   echo "run.sh: written $here/RESULTS.md" >&2
 else
