@@ -25,7 +25,7 @@ test: build
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; then once
 # more with LeakSanitizer for everything that does not load the desktop's libraries (those keep
 # caches until the end, in modules already unloaded when the leak check runs).
-SYSTEM_LIB_TESTS = sdl|Sdl|failure_screen|exits
+SYSTEM_LIB_TESTS = sdl|Sdl|failure_screen|exits|pulse|pipewire|sound_server
 test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)

@@ -8,22 +8,29 @@
 # clock: the recording's samples. The program must hold no stream on the server while it is
 # silent: between the reveals, during the countdown, and after its end.
 #
-# Usage: run.sh [--report] [--server pulseaudio|pipewire] PROGRAM REVEAL_ANALYSIS
+# Usage: run.sh [--report] [--server pulseaudio|pipewire] [--ms-tolerance MS] PROGRAM
+#        REVEAL_ANALYSIS
 #   --report  prints every measurement and the stream samples, and exits 0 whatever they are
 #             (1 only when they could not be taken)
 #   --server  the sound server to play to (default pulseaudio)
+#   --ms-tolerance  how far each tone's length may be from its 30 or 900 ms (default 1)
 # Exit status 0 passed, 1 failed, 77 skipped (tools missing).
 
 set -u
 
-usage='usage: run.sh [--report] [--server pulseaudio|pipewire] PROGRAM REVEAL_ANALYSIS'
+usage='usage: run.sh [--report] [--server pulseaudio|pipewire] [--ms-tolerance MS] PROGRAM REVEAL_ANALYSIS'
 report=0
 server=pulseaudio
+ms_tolerance=1
 while [ $# -gt 0 ]; do
   case $1 in
     --report) report=1 ;;
     --server)
       server=${2:?$usage}
+      shift
+      ;;
+    --ms-tolerance)
+      ms_tolerance=${2:?$usage}
       shift
       ;;
     *) break ;;
@@ -185,6 +192,7 @@ for moment in between countdown after; do
   [ -n "${stream_lists[$moment]}" ] && sed 's/^/  /' <<<"${stream_lists[$moment]}"
 done
 "$analysis" --rate "$rate" --reveals 2 --tones 345:30,3500:900 --max-gap-ms 0.2 \
+  --ms-tolerance "$ms_tolerance" \
   "${mark_args[@]}" "$work/capture.raw" >"$work/analysis.out" 2>"$work/analysis.err"
 analysis_status=$?
 cat "$work/analysis.out" "$work/analysis.err"
