@@ -82,6 +82,28 @@ TEST(Script, BadLinesAreNamed) {
   }
 }
 
+// A message shows enough of a bad word to tell which it was, and every byte of it readable.
+TEST(Script, MessagesShowBadWordsShortAndPrintable) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"5 key " + std::string(50'000'000, 'a'), "bad key code '" + std::string(40, 'a') + "...'"},
+      {std::string("5 ju\0mp", 7), "unknown action 'ju\\x00mp'"},
+      {"5\x1b[2J key a", "bad time '5\\x1b[2J'"},
+      {"5 down \xff\x7f'\\", "bad button '\\xff\\x7f\\x27\\x5c'"},
+      {std::string("5 shot a\0b.png", 14), "shot file name 'a\\x00b.png' has a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    std::optional<pc::virt::ScriptError> error;
+    read("0 key a\n" + c.line + "\n", error);
+    ASSERT_TRUE(error) << c.message;
+    EXPECT_EQ(error->line, 2);
+    EXPECT_EQ(error->message, c.message);
+  }
+}
+
 TEST(Script, TimeMustNotGoBackwards) {
   std::optional<pc::virt::ScriptError> error;
   read("10 key a\n10 key b\n9.999 key c\n", error);
@@ -95,7 +117,9 @@ TEST(Script, RunnerRejectsBadInputWithStatusTwo) {
   EXPECT_NE(bad_line.errors.find(":2:"), std::string::npos) << bad_line.errors;
   EXPECT_TRUE(bad_line.trace.empty());
 
-  for (const char* options : {"--adapter cga", "--limit soon", "--clock", "--bogus"}) {
+  // strtod reads "nan" and "inf" too; no clock or limit can be either.
+  for (const char* options : {"--adapter cga", "--limit soon", "--clock", "--bogus", "--clock nan",
+                              "--clock -nan", "--clock inf", "--limit nan", "--limit inf"}) {
     auto run = testing_support::run_sim(options, "");
     EXPECT_EQ(run.status, 2) << options;
   }

@@ -1,15 +1,15 @@
 // vellmora-sim: the real program on the virtual PC, driven by a script of timed inputs.
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "app/main.h"
@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kStatusUsage = 2;
 constexpr int kStatusLimit = 3;
+// A trace or a shot could not be written: whatever the program did, what it left is not all there.
+constexpr int kStatusLostOutput = 4;
 
 void usage(std::FILE* to) {
   std::fputs(
@@ -48,11 +50,36 @@ int finish_output() {
   return 1;
 }
 
+// A finite number: strtod also takes "nan" and "inf", which no clock or limit can be.
 bool parse_number(const char* text, double& out) {
   char* end = nullptr;
   errno = 0;
   out = std::strtod(text, &end);
-  return errno == 0 && end != text && *end == '\0';
+  return errno == 0 && end != text && *end == '\0' && std::isfinite(out);
+}
+
+// The whole script from `fd`, through `reader`; false, with errno saying why, when it could not
+// be read (a directory cannot). Reading stops at the first bad line.
+bool read_script(int fd, pc::virt::ScriptReader& reader) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0 || !reader.feed(std::string_view(buffer, std::size_t(n)))) break;
+  }
+  reader.end();
+  return true;
+}
+
+// Flushes and closes the trace, keeping the reason of the first failure: false if any line of it
+// was lost.
+bool close_trace(std::FILE* trace, int& error) {
+  errno = 0;
+  if ((std::fflush(trace) != 0 || std::ferror(trace)) && error == 0) error = errno ? errno : EIO;
+  errno = 0;
+  if (std::fclose(trace) != 0 && error == 0) error = errno ? errno : EIO;
+  return error == 0;
 }
 
 }  // namespace
@@ -113,38 +140,36 @@ int main(int argc, char** argv) {
     return kStatusUsage;
   }
 
-  std::string script_name = argv[optind];
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (script_name != "-") {
-    file.open(script_name);
-    if (!file) {
-      std::fprintf(stderr, "vellmora-sim: cannot read script %s: %s\n", script_name.c_str(),
-                   std::strerror(errno));
-      return kStatusUsage;
-    }
-    in = &file;
+  const std::string script_name = argv[optind];
+  const bool from_stdin = script_name == "-";
+  const int fd = from_stdin ? STDIN_FILENO : ::open(script_name.c_str(), O_RDONLY | O_CLOEXEC);
+  pc::virt::ScriptReader reader;
+  const bool got = fd >= 0 && read_script(fd, reader);
+  const int read_error = errno;
+  if (fd >= 0 && !from_stdin) ::close(fd);
+  if (!got) {
+    std::fprintf(stderr, "vellmora-sim: cannot read script %s: %s\n",
+                 from_stdin ? "from standard input" : script_name.c_str(),
+                 std::strerror(read_error));
+    return kStatusUsage;
   }
-  std::optional<pc::virt::ScriptError> error;
-  auto events = pc::virt::read_script(*in, error);
-  if (error) {
-    std::fprintf(stderr, "vellmora-sim: %s:%d: %s\n",
-                 script_name == "-" ? "<stdin>" : script_name.c_str(), error->line,
-                 error->message.c_str());
+  if (const auto& error = reader.error()) {
+    std::fprintf(stderr, "vellmora-sim: %s:%" PRId64 ": %s\n",
+                 from_stdin ? "<stdin>" : script_name.c_str(), error->line, error->message.c_str());
     return kStatusUsage;
   }
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
+  std::FILE* trace = nullptr;
   if (trace_path) {
-    trace.reset(std::fopen(trace_path, "w"));
+    trace = std::fopen(trace_path, "w");
     if (!trace) {
       std::fprintf(stderr, "vellmora-sim: cannot write trace %s: %s\n", trace_path,
                    std::strerror(errno));
-      return kStatusUsage;
+      return kStatusLostOutput;
     }
   }
 
-  pc::virt::VirtualHost host(options, std::move(events), trace.get());
+  pc::virt::VirtualHost host(options, reader.take_events(), trace);
   int status;
   try {
     status = pc::boot(host, vellmora::main);
@@ -155,7 +180,16 @@ int main(int argc, char** argv) {
     status = kStatusLimit;
   }
   host.finish();
-  for (const std::string& problem : host.problems())
+  bool lost = false;
+  for (const std::string& problem : host.problems()) {
     std::fprintf(stderr, "vellmora-sim: %s\n", problem.c_str());
-  return status;
+    lost = true;
+  }
+  int trace_error = host.trace_error();
+  if (trace && !close_trace(trace, trace_error)) {
+    std::fprintf(stderr, "vellmora-sim: cannot write trace %s: %s\n", trace_path,
+                 std::strerror(trace_error));
+    lost = true;
+  }
+  return lost ? kStatusLostOutput : status;
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
-#include <sstream>
-#include <string_view>
 
 namespace pc::virt {
 
@@ -68,7 +68,7 @@ std::vector<std::string_view> split(std::string_view line) {
 // Parses one non-blank line; returns an error message, or an empty string when it is good.
 std::string parse_line(std::string_view text, ScriptEvent& e) {
   std::vector<std::string_view> w = split(text);
-  if (!parse_time(w[0], e.time_us)) return "bad time '" + std::string(w[0]) + "'";
+  if (!parse_time(w[0], e.time_us)) return "bad time " + shown(w[0]);
   if (w.size() < 2) return "missing action after the time";
   std::string_view action = w[1];
   std::size_t args = w.size() - 2;
@@ -78,7 +78,7 @@ std::string parse_line(std::string_view text, ScriptEvent& e) {
     bool awaiting_scan = false;
     for (std::size_t i = 2; i < w.size(); ++i) {
       int code = 0;
-      if (!parse_key(w[i], code)) return "bad key code '" + std::string(w[i]) + "'";
+      if (!parse_key(w[i], code)) return "bad key code " + shown(w[i]);
       // A 0 and the code after it are one key without a character, as the keyboard sends it.
       if (awaiting_scan) {
         e.keys.back().scan = std::uint8_t(code);
@@ -103,43 +103,105 @@ std::string parse_line(std::string_view text, ScriptEvent& e) {
     e.kind = action == "down" ? ScriptEvent::Kind::down : ScriptEvent::Kind::up;
     if (args != 1) return std::string(action) + " needs one button: left, right or middle";
     auto it = button_names.find(w[2]);
-    if (it == button_names.end()) return "bad button '" + std::string(w[2]) + "'";
+    if (it == button_names.end()) return "bad button " + shown(w[2]);
     e.button = it->second;
     return "";
   }
   if (action == "shot") {
     e.kind = ScriptEvent::Kind::shot;
     if (args != 1) return "shot needs one file name";
+    // The system would take the name only up to the NUL, and write another file.
+    if (w[2].find('\0') != std::string_view::npos)
+      return "shot file name " + shown(w[2], kShownPath) + " has a NUL byte";
     e.file = std::string(w[2]);
     return "";
   }
-  return "unknown action '" + std::string(action) + "'";
+  return "unknown action " + shown(action);
 }
 
 }  // namespace
 
-std::vector<ScriptEvent> read_script(std::istream& in, std::optional<ScriptError>& error) {
-  std::vector<ScriptEvent> events;
-  std::string text;
-  int line = 0;
-  std::int64_t last = 0;
-  while (std::getline(in, text)) {
-    ++line;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos || text[first] == '#') continue;
-    ScriptEvent e;
-    e.line = line;
-    std::string message = parse_line(std::string_view(text).substr(first), e);
-    if (message.empty() && e.time_us < last) message = "time goes backwards";
-    if (!message.empty()) {
-      error = ScriptError{line, message};
-      return {};
+bool ScriptReader::feed(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && !error_) {
+    if (partial_.empty()) {
+      // Blank lines are counted a run at a time, and whole blocks of them at once.
+      static const std::string newlines(4096, '\n');
+      const std::size_t start = pos;
+      while (text.size() - pos >= newlines.size() &&
+             std::memcmp(text.data() + pos, newlines.data(), newlines.size()) == 0)
+        pos += newlines.size();
+      while (pos < text.size() && text[pos] == '\n') ++pos;
+      line_ += std::int64_t(pos - start);
+      if (pos == text.size()) break;
     }
-    last = e.time_us;
-    events.push_back(std::move(e));
+    const std::size_t newline = text.find('\n', pos);
+    if (newline == std::string_view::npos) {
+      partial_.append(text.substr(pos));
+      break;
+    }
+    if (partial_.empty()) {
+      line(text.substr(pos, newline - pos));
+    } else {
+      partial_.append(text.substr(pos, newline - pos));
+      line(partial_);
+      partial_.clear();
+    }
+    pos = newline + 1;
   }
-  return events;
+  return !error_;
+}
+
+bool ScriptReader::end() {
+  if (!error_ && !partial_.empty()) line(partial_);
+  partial_.clear();
+  if (error_) events_.clear();
+  return !error_;
+}
+
+void ScriptReader::line(std::string_view text) {
+  ++line_;
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos || text[first] == '#') return;
+  ScriptEvent e;
+  e.line = line_;
+  std::string message = parse_line(text.substr(first), e);
+  if (message.empty() && e.time_us < last_us_) message = "time goes backwards";
+  if (!message.empty()) {
+    error_ = ScriptError{line_, message};
+    events_.clear();
+    return;
+  }
+  last_us_ = e.time_us;
+  events_.push_back(std::move(e));
+}
+
+std::vector<ScriptEvent> read_script(std::istream& in, std::optional<ScriptError>& error) {
+  ScriptReader reader;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    if (!reader.feed(std::string_view(buffer, std::size_t(in.gcount())))) break;
+  reader.end();
+  error = reader.error();
+  return reader.take_events();
+}
+
+std::string shown(std::string_view word, std::size_t max) {
+  std::string out = "'";
+  const std::size_t n = std::min(word.size(), max);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c < 32 || c > 126 || c == '\\' || c == '\'') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  if (n < word.size()) out += "...";
+  return out + "'";
 }
 
 }  // namespace pc::virt
