@@ -42,12 +42,18 @@ soak: build
 screenshots: build
 	@cmake --build --preset $(PRESET) --target screenshots
 
-# Every fuzzer for FUZZ_SECONDS (default 60), built by clang with libFuzzer and the sanitizers in
-# build/fuzz (fuzz/run.sh); prints the inputs each one ran.
+# Every fuzzer side by side for FUZZ_SECONDS (default 60) on JOBS cores (default all), built by
+# clang with libFuzzer and the sanitizers in build/fuzz (fuzz/run.sh); prints the inputs each one
+# ran and the coverage it reached. `make fuzz-long` is the long run, an hour unless FUZZ_SECONDS
+# says otherwise, and writes its figures to fuzz/RESULTS.md.
 FUZZ_SECONDS ?= 60
-.PHONY: fuzz
+FUZZ_LONG_SECONDS = $(if $(filter file,$(origin FUZZ_SECONDS)),3600,$(FUZZ_SECONDS))
+.PHONY: fuzz fuzz-long
 fuzz: deps
 	@JOBS=$(JOBS) fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+fuzz-long: deps
+	@JOBS=$(JOBS) FUZZ_RESULTS=fuzz/RESULTS.md fuzz/run.sh build/fuzz $(FUZZ_LONG_SECONDS)
 
 # Every measurement of bench/ (a few minutes), written to bench/RESULTS.md. `make bench
 # BENCH_SECTIONS=sound` runs only the sections named (draw desktop clock poll sound) and prints

@@ -78,7 +78,8 @@ inline void fail(const char* file, int line, const char* condition, const char* 
 }  // namespace fuzz
 
 // For the targets' own checking code, which libFuzzer need not watch: instrumenting its
-// comparisons only slows the run down and tells nothing about the program.
+// comparisons only slows the run down and tells nothing about the program. (Not AddressSanitizer
+// too: a function it leaves out takes nothing inlined, the checks' small lambdas included.)
 #if defined(__clang__)
 #define FUZZ_UNWATCHED __attribute__((no_sanitize("coverage")))
 #else

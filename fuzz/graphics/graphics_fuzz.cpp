@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pc/graphics/graphics.h"
@@ -35,24 +36,121 @@ const pc::Framebuffer& screen() {
   return pc::machine().graphics.screen;
 }
 
-// The screen before a call, compared with the screen after it.
+// The screen before a call, compared with the screen after it, and brought up to date row by row
+// as the comparing goes: copying the whole screen for every call would cost more than the call.
 std::vector<std::uint8_t> before;
+bool before_current = false;  // false after a call whose changes were not compared
 
-// Every pixel the call changed must be one `allowed(x, y, old, now)` accepts.
-template <typename Allowed>
-FUZZ_UNWATCHED void check_changes(const char* call, Allowed allowed) {
+void remember_screen() {
+  if (!before_current || before.size() != screen().pixels().size()) before = screen().pixels();
+  before_current = true;
+}
+
+// The checks' own passes over the screen, 64 bytes at a time. Not memcmp: the sanitizers'
+// interceptor of it costs more than the comparing, and tells the fuzzer of comparisons the
+// library never made. Their reads are of the checks' own making, so AddressSanitizer leaves them
+// be (and nothing may be inlined into them: it would be left unwatched too).
+#define SCREEN_PASS __attribute__((no_sanitize("address"))) FUZZ_UNWATCHED
+
+// Whether `n` bytes at `a` and `b` are the same.
+SCREEN_PASS bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t differ = 0;
+    for (std::size_t k = 0; k < 64; k += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i + k, 8);
+      std::memcpy(&y, b + i + k, 8);
+      differ |= x ^ y;
+    }
+    if (differ != 0) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Whether `n` bytes at `a` are all 0.
+SCREEN_PASS bool all_zero(const std::uint8_t* a, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t any = 0;
+    for (std::size_t k = 0; k < 64; k += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, a + i + k, 8);
+      any |= x;
+    }
+    if (any != 0) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != 0) return false;
+  return true;
+}
+
+// Whether every pixel a flood fill changed in a row of `w` was painted as it may be: not a border
+// pixel before, and now in the fill colour where the pattern's row has its bit, else black.
+SCREEN_PASS bool fill_row_ok(const std::uint8_t* now, const std::uint8_t* old, std::size_t w,
+                             unsigned pattern_row, int colour, int border) {
+  // Eight pixels at once where they are the pattern's and none was a border pixel (the pattern
+  // repeats every eight pixels); the rest one by one.
+  std::uint8_t painted[8];
+  // A colour no pixel may have matches none.
+  const std::uint8_t ink = colour >= 0 && colour <= 15 ? std::uint8_t(colour) : 0xff;
+  for (int k = 0; k < 8; ++k) painted[k] = (pattern_row << k) & 0x80 ? ink : 0;
+  std::uint64_t want, borders;
+  std::memcpy(&want, painted, 8);
+  std::memset(&borders, border & 0xff, 8);
+  constexpr std::uint64_t kLow = 0x0101010101010101, kHigh = 0x8080808080808080;
+  std::size_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    std::uint64_t n, o;
+    std::memcpy(&n, now + x, 8);
+    std::memcpy(&o, old + x, 8);
+    const std::uint64_t is_border = o ^ borders;  // a byte of 0 where a border pixel was
+    if (n == want && ((is_border - kLow) & ~is_border & kHigh) == 0) continue;
+    for (std::size_t k = x; k < x + 8; ++k) {
+      if (now[k] == old[k]) continue;
+      if (now[k] > 15 || old[k] == border || now[k] != painted[k & 7]) return false;
+    }
+  }
+  for (; x < w; ++x) {
+    if (now[x] == old[x]) continue;
+    if (now[x] > 15 || old[x] == border || now[x] != painted[x & 7]) return false;
+  }
+  return true;
+}
+
+// Every pixel the call changed must be one `allowed(x, y, old, now)` accepts. A call that
+// changes whole rows may say first, with `row_ok(y, now, old)`, that a row is as it may be,
+// quicker than pixel by pixel.
+template <typename Allowed, typename RowOk = std::nullptr_t>
+FUZZ_UNWATCHED void check_changes(const char* call, Allowed allowed, RowOk row_ok = nullptr) {
   const pc::Framebuffer& fb = screen();
   FUZZ_CHECK(fb.pixels().size() == before.size(), "%s resized the screen", call);
+  // Every write to the screen marks it changed (see one_call): unmarked, nothing was drawn.
+  if (!fb.changed()) return;
   const auto w = std::size_t(fb.width());
   for (int y = 0; y < fb.height(); ++y) {
     const std::uint8_t* now = fb.row(y);
-    const std::uint8_t* old = before.data() + std::size_t(y) * w;
-    if (std::memcmp(now, old, w) == 0) continue;
+    std::uint8_t* old = before.data() + std::size_t(y) * w;
+    if (same_bytes(now, old, w)) continue;
+    if constexpr (!std::is_same_v<RowOk, std::nullptr_t>) {
+      if (row_ok(y, now, old)) {
+        std::copy(now, now + w, old);
+        continue;
+      }
+    }
     for (int x = 0; x < fb.width(); ++x) {
+      // Eight pixels at a time where they are as they were: a shape changes few of a row's.
+      if (x % 8 == 0 && x + 8 <= fb.width() && same_bytes(now + x, old + x, 8)) {
+        x += 7;
+        continue;
+      }
       if (now[x] == old[x]) continue;
       FUZZ_CHECK(now[x] <= 15, "%s left colour %d at (%d, %d)", call, now[x], x, y);
       FUZZ_CHECK(allowed(x, y, old[x], now[x]), "%s changed (%d, %d) from %d to %d", call, x, y,
                  old[x], now[x]);
+      old[x] = now[x];
     }
   }
 }
@@ -94,7 +192,8 @@ enum Call : std::uint8_t {
 
 void one_call(fuzz::Bytes& in, Adapter adapter) {
   pc::Graphics& g = pc::machine().graphics;
-  before = screen().pixels();
+  remember_screen();
+  g.screen.mark_presented();
   switch (in.byte() % call_count) {
     case set_color:
       pc::setcolor(in.any_int());
@@ -135,10 +234,16 @@ void one_call(fuzz::Bytes& in, Adapter adapter) {
       const pc::raster::FillStyle fill = g.fill;
       std::array<std::uint8_t, 8> rows;
       for (int y = 0; y < 8; ++y) rows[std::size_t(y)] = pc::raster::pattern_row(fill.pattern, y);
-      check_changes("floodfill", [&](int x, int y, int old, int now) {
-        const bool set = (rows[std::size_t(y & 7)] << (x & 7)) & 0x80;
-        return paints && old != bc && now == (set ? fill.colour : 0);
-      });
+      check_changes(
+          "floodfill",
+          [&](int x, int y, int old, int now) {
+            const bool set = (rows[std::size_t(y & 7)] << (x & 7)) & 0x80;
+            return paints && old != bc && now == (set ? fill.colour : 0);
+          },
+          [&](int y, const std::uint8_t* now, const std::uint8_t* old) {
+            return paints && fill_row_ok(now, old, std::size_t(screen().width()),
+                                         rows[std::size_t(y & 7)], fill.colour, bc);
+          });
       break;
     }
     case set_text_style:
@@ -165,9 +270,10 @@ void one_call(fuzz::Bytes& in, Adapter adapter) {
       std::int16_t driver = (in.byte() & 1) ? std::int16_t(in.u16()) : std::int16_t(0);
       std::int16_t mode = std::int16_t(in.u16());
       pc::initgraph(&driver, &mode, "");
+      before_current = false;
       if (g.active) {
         const auto& pixels = screen().pixels();
-        FUZZ_CHECK(std::all_of(pixels.begin(), pixels.end(), [](int p) { return p == 0; }),
+        FUZZ_CHECK(all_zero(pixels.data(), pixels.size()),
                    "initgraph left a screen that is not black");
       } else {
         FUZZ_CHECK(driver < 0, "initgraph failed but gave driver %d", driver);
@@ -190,6 +296,7 @@ void one_call(fuzz::Bytes& in, Adapter adapter) {
       FUZZ_CHECK(pc::graphresult() == 0, "graphresult not cleared by reading it");
       const char* message = pc::grapherrormsg(in.any_int());
       FUZZ_CHECK(message && *message, "an empty error message");
+      check_unchanged("graphresult");
       break;
     }
     case register_object:
@@ -233,5 +340,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < kMaxCalls && !in.empty(); ++i) one_call(in, adapter);
   pc::closegraph();
   pc::machine().detach();
+  // The screen goes in the run that made it: a run whose allocations outlive it has libFuzzer
+  // run it again, looking for a leak.
+  pc::machine().graphics = {};
+  before_current = false;
   return 0;
 }

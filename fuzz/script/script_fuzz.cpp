@@ -29,17 +29,17 @@ std::vector<ScriptEvent> read(const std::string& text, std::optional<ScriptError
 }
 
 // Lines as std::getline sees them: a last line without its newline counts too.
-int count_lines(const std::string& text) {
-  int lines = 0;
+std::int64_t count_lines(const std::string& text) {
+  std::int64_t lines = 0;
   for (char c : text) lines += c == '\n';
   if (!text.empty() && text.back() != '\n') ++lines;
   return lines;
 }
 
 // Line `n` (from 1) and what comes before it.
-std::string line_of(const std::string& text, int n, std::string* before) {
+std::string line_of(const std::string& text, std::int64_t n, std::string* before) {
   std::size_t start = 0;
-  for (int i = 1; i < n; ++i) start = text.find('\n', start) + 1;
+  for (std::int64_t i = 1; i < n; ++i) start = text.find('\n', start) + 1;
   if (before) *before = text.substr(0, start);
   const std::size_t end = text.find('\n', start);
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -109,23 +109,24 @@ bool same(const ScriptEvent& a, const ScriptEvent& b) {
 void check_event(const ScriptEvent& e) {
   switch (e.kind) {
     case ScriptEvent::Kind::key:
-      FUZZ_CHECK(!e.keys.empty(), "line %d: a key event without keys", e.line);
+      FUZZ_CHECK(!e.keys.empty(), "line %" PRId64 ": a key event without keys", e.line);
       for (const pc::Keystroke& k : e.keys)
-        FUZZ_CHECK(k.code == 0 || k.scan == 0, "line %d: key %d with scan %d", e.line, k.code,
-                   k.scan);
+        FUZZ_CHECK(k.code == 0 || k.scan == 0, "line %" PRId64 ": key %d with scan %d", e.line,
+                   k.code, k.scan);
       break;
     case ScriptEvent::Kind::move:
       FUZZ_CHECK(e.x >= -1000000 && e.x <= 1000000 && e.y >= -1000000 && e.y <= 1000000,
-                 "line %d: move to %d, %d", e.line, e.x, e.y);
+                 "line %" PRId64 ": move to %d, %d", e.line, e.x, e.y);
       break;
     case ScriptEvent::Kind::down:
     case ScriptEvent::Kind::up:
-      FUZZ_CHECK(e.button == 1 || e.button == 2 || e.button == 4, "line %d: button %u", e.line,
-                 e.button);
+      FUZZ_CHECK(e.button == 1 || e.button == 2 || e.button == 4, "line %" PRId64 ": button %u",
+                 e.line, e.button);
       break;
     case ScriptEvent::Kind::shot:
-      FUZZ_CHECK(!e.file.empty() && e.file.find_first_of(" \t\n") == std::string::npos,
-                 "line %d: shot file '%s'", e.line, e.file.c_str());
+      FUZZ_CHECK(
+          !e.file.empty() && e.file.find_first_of(std::string(" \t\n\0", 4)) == std::string::npos,
+          "line %" PRId64 ": shot file '%s'", e.line, e.file.c_str());
       break;
   }
 }
@@ -134,38 +135,47 @@ void check_event(const ScriptEvent& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const int lines = count_lines(text);
+  const std::int64_t lines = count_lines(text);
   std::optional<ScriptError> error;
   const std::vector<ScriptEvent> events = read(text, error);
 
   if (error) {
     FUZZ_CHECK(events.empty(), "%zu events along with an error", events.size());
-    FUZZ_CHECK(error->line >= 1 && error->line <= lines, "error on line %d of %d", error->line,
-               lines);
-    FUZZ_CHECK(!error->message.empty(), "an error without a message on line %d", error->line);
+    FUZZ_CHECK(error->line >= 1 && error->line <= lines, "error on line %" PRId64 " of %" PRId64,
+               error->line, lines);
+    FUZZ_CHECK(!error->message.empty(), "an error without a message on line %" PRId64, error->line);
+    // However long the line, the message shows a bounded part of it (a file name at most as
+    // long as a path, each byte escaped), and only printable bytes.
+    FUZZ_CHECK(error->message.size() <= 64 + 4 * pc::virt::kShownPath,
+               "a message of %zu bytes on line %" PRId64, error->message.size(), error->line);
+    for (char c : error->message)
+      FUZZ_CHECK(c >= 32 && c < 127, "byte %d in the message on line %" PRId64,
+                 static_cast<unsigned char>(c), error->line);
     // It is the first bad line: a line to read, and everything before it reads.
     std::string before;
     std::string bad = line_of(text, error->line, &before);
     if (!bad.empty() && bad.back() == '\r') bad.pop_back();
     const std::size_t first = bad.find_first_not_of(" \t");
     FUZZ_CHECK(first != std::string::npos && bad[first] != '#',
-               "error '%s' on line %d, a blank or comment line", error->message.c_str(),
+               "error '%s' on line %" PRId64 ", a blank or comment line", error->message.c_str(),
                error->line);
     std::optional<ScriptError> earlier;
     read(before, earlier);
-    FUZZ_CHECK(!earlier, "error on line %d, but line %d is bad already", error->line,
-               earlier->line);
+    FUZZ_CHECK(!earlier, "error on line %" PRId64 ", but line %" PRId64 " is bad already",
+               error->line, earlier->line);
     return 0;
   }
 
-  int last_line = 0;
+  std::int64_t last_line = 0;
   std::int64_t last_time = 0;
   for (const ScriptEvent& e : events) {
-    FUZZ_CHECK(e.line > last_line && e.line <= lines, "event from line %d after line %d of %d",
-               e.line, last_line, lines);
-    FUZZ_CHECK(e.time_us >= last_time, "line %d at %" PRId64 " us after %" PRId64 " us", e.line,
-               e.time_us, last_time);
-    FUZZ_CHECK(e.time_us <= 1'000'000'000'000'000, "line %d at %" PRId64 " us", e.line, e.time_us);
+    FUZZ_CHECK(e.line > last_line && e.line <= lines,
+               "event from line %" PRId64 " after line %" PRId64 " of %" PRId64, e.line, last_line,
+               lines);
+    FUZZ_CHECK(e.time_us >= last_time, "line %" PRId64 " at %" PRId64 " us after %" PRId64 " us",
+               e.line, e.time_us, last_time);
+    FUZZ_CHECK(e.time_us <= 1'000'000'000'000'000, "line %" PRId64 " at %" PRId64 " us", e.line,
+               e.time_us);
     check_event(e);
     last_line = e.line;
     last_time = e.time_us;
@@ -174,13 +184,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string again = write(events);
   std::optional<ScriptError> error_again;
   const std::vector<ScriptEvent> reread = read(again, error_again);
-  FUZZ_CHECK(!error_again, "written out again, line %d is bad: %s", error_again->line,
+  FUZZ_CHECK(!error_again, "written out again, line %" PRId64 " is bad: %s", error_again->line,
              error_again->message.c_str());
   FUZZ_CHECK(reread.size() == events.size(), "%zu events read back as %zu", events.size(),
              reread.size());
   for (std::size_t i = 0; i < events.size(); ++i)
-    FUZZ_CHECK(same(events[i], reread[i]), "line %d reads back differently, as '%s'",
-               events[i].line, line_of(again, int(i) + 1, nullptr).c_str());
+    FUZZ_CHECK(same(events[i], reread[i]), "line %" PRId64 " reads back differently, as '%s'",
+               events[i].line, line_of(again, std::int64_t(i) + 1, nullptr).c_str());
   return 0;
 }
 
@@ -205,6 +215,6 @@ void regression_check(const std::filesystem::path& file, const std::string& byte
              output.c_str());
   FUZZ_CHECK(output.find(where) != std::string::npos, "vellmora-sim said '%s', not naming %s",
              output.c_str(), where.c_str());
-  std::printf("  vellmora-sim: status 2, line %d\n", error->line);
+  std::printf("  vellmora-sim: status 2, line %" PRId64 "\n", error->line);
 }
 #endif

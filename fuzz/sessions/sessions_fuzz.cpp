@@ -4,9 +4,15 @@
 // - list gives only 1 (another try) or 0 (Exit), and the tries are counted 1, 2, 3, ...;
 // - no hide finds the pointer already hidden, and the host shows the pointer exactly when the
 //   mouse driver's counter says so;
-// - once the input is used up, an x typed while the choice bar waits always leads to the About
-//   screen's countdown and the end with status 0; and every session that ends, ends so (status 1
-//   on the failure screen, when there is no adapter).
+// - a T read by the choice bar makes it give 1 (Try again), even when an x or a click on
+//   "Exit" comes after it in the same pass;
+// - once the input is used up, an x typed while the choice bar waits, with no T read there,
+//   always leads to the About screen's countdown and the end with status 0; and every session
+//   that ends, ends so (status 1 on the failure screen, when there is no adapter).
+//
+// Time runs fast where nothing happens: once the program has only polled and waited for a
+// while, the clock goes straight on to the next input; with none left, to the x at the bar, or
+// the session stops, since the program waits for input that will not come.
 //
 // list and choicebar are watched through the linker's --wrap, so the program is run unchanged.
 //
@@ -15,9 +21,11 @@
 // each a time step byte, an opcode byte and its arguments (see read_events).
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,29 +47,23 @@ using pc::virt::ScriptEvent;
 
 constexpr std::size_t kMaxEvents = 64;
 constexpr std::int64_t kMaxScriptUs = 120'000'000;
-// Once the input is used up, a session whose program has not traced anything for this long is
-// waiting for input that will not come, and is stopped.
-constexpr double kQuietMs = 3000;
 // The About screen's nine seconds, and some to spare, from the x typed at the bar.
 constexpr double kAboutMs = 12000;
-// Polls of the bar, with nothing left to come, after which it is surely waiting: a button held
-// on a label decides within eight.
-constexpr int kBarSettledPolls = 32;
+// Fruitless polls and waits in a row after which the program surely waits for new input: a
+// button held on a label decides within eight.
+constexpr int kSettledWaits = 32;
 
 // Points worth aiming at: the ball's hit-test centre on VGA and on EGA, "Try again", "Exit".
 constexpr int kSpots[][2] = {{123, 166}, {123, 123}, {138, 355}, {375, 352}};
 
 class Session : public pc::virt::VirtualHost {
  public:
-  Session(pc::virt::Options options, std::vector<ScriptEvent> script, std::int64_t end_us)
-      : VirtualHost(options, std::move(script)),
-        mouse_(options.mouse),
-        end_ms_(double(end_us) / 1000.0),
-        deadline_ms_(end_ms_ + kQuietMs) {}
+  Session(pc::virt::Options options, std::vector<ScriptEvent> script)
+      : VirtualHost(options, std::move(script)), mouse_(options.mouse) {}
 
-  bool tracing() override { return true; }
   void trace(std::string_view event) override;
   void pump(pc::InputPort& input) override;
+  bool settle() override;
 
   // Diagnostics for a failed check: what the PC did last.
   void dump() const {
@@ -72,7 +74,7 @@ class Session : public pc::virt::VirtualHost {
   void list_returned(std::int16_t try_, std::int16_t result);
   void bar_entered() {
     in_bar_ = true;
-    bar_polls_ = 0;
+    t_read_ = false;
   }
   void bar_left(std::int16_t result);
 
@@ -84,14 +86,14 @@ class Session : public pc::virt::VirtualHost {
   }
 
  private:
+  bool waiting_for_x() const { return in_bar_ && !typed_x_; }
+
   bool mouse_;
-  double end_ms_;
-  double deadline_ms_;
   int counter_ = -1;  // the driver's visibility counter, as the calls in the trace set it
   int tries_ = 0;
   int last_list_ = -1;
   bool in_bar_ = false;
-  int bar_polls_ = 0;
+  bool t_read_ = false;  // by the bar, since it was entered
   bool typed_x_ = false;
   int countdown_ = 0;  // "delay 1000" lines since the last try
   bool text_mode_ = false;
@@ -109,11 +111,11 @@ Session* current = nullptr;
   } while (0)
 
 void Session::trace(std::string_view event) {
+  VirtualHost::trace(event);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%.3f ", now_ms());
   recent_.push_back(stamp + std::string(event));
   if (recent_.size() > 40) recent_.pop_front();
-  if (!typed_x_) deadline_ms_ = std::max(deadline_ms_, now_ms() + kQuietMs);
 
   if (event.starts_with("mouse ")) {
     // The host's pointer follows the previous call's counter.
@@ -138,24 +140,30 @@ void Session::trace(std::string_view event) {
     ++countdown_;
   } else if (event == "text") {
     text_mode_ = true;
+  } else if (in_bar_ && (event == "getch 116" || event == "getch 84")) {
+    t_read_ = true;
   }
 }
 
 void Session::pump(pc::InputPort& input) {
   VirtualHost::pump(input);
-  if (now_ms() < end_ms_) return;
-  // The input is used up: nothing will change unless the program does something.
-  if (now_ms() > deadline_ms_) throw pc::virt::LimitReached{};
-  if (!in_bar_ || typed_x_) return;
-  if (input.keyboard().ready()) {
-    bar_polls_ = 0;
-    return;
-  }
-  if (++bar_polls_ < kBarSettledPolls) return;
+  if (input_left() || quiet_waits() < kSettledWaits || !waiting_for_x()) return;
+  // The input is used up and the bar waits for it.
+  if (input.keyboard().ready()) return;
   input.key({'x', 0});
   typed_x_ = true;
-  deadline_ms_ = now_ms() + kAboutMs;
+  busy();
   recent_.push_back("(x typed)");
+}
+
+bool Session::settle() {
+  if (const std::optional<double> next = next_event_ms()) {
+    advance_to(std::llround(*next * 1000.0));
+    return true;
+  }
+  if (waiting_for_x()) return false;  // the next pump types it
+  // Nothing more will come: the program waits for ever.
+  throw pc::virt::LimitReached{};
 }
 
 void Session::list_returned(std::int16_t try_, std::int16_t result) {
@@ -168,6 +176,12 @@ void Session::list_returned(std::int16_t try_, std::int16_t result) {
 
 void Session::bar_left(std::int16_t result) {
   in_bar_ = false;
+  if (t_read_) {
+    // Try again wins over an x or a click on Exit later in the same pass.
+    SESSION_CHECK(result == 1, "the bar gave %d after reading a T", result);
+    typed_x_ = false;  // and the next bar gets an x of its own
+    return;
+  }
   SESSION_CHECK(!typed_x_ || result == 0, "the bar gave %d after an x", result);
 }
 
@@ -276,8 +290,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<ScriptEvent> events = read_events(in, end_us);
   // A backstop only: the session stops itself once it has settled.
   options.limit_ms = double(end_us) / 1000.0 + 10 * kAboutMs;
+  options.settled_waits = kSettledWaits;
 
-  Session session(options, std::move(events), end_us);
+  Session session(options, std::move(events));
   current = &session;
   std::string end;
   try {
