@@ -67,7 +67,8 @@ void WriteEveryPixel(benchmark::State& state) {
   pc::Framebuffer& fb = pc.screen();
   std::uint8_t colour = 1;
   for (auto _ : state) {
-    for (int y = 0; y < fb.height(); ++y) std::memset(fb.row(y), colour, std::size_t(fb.width()));
+    for (int y = 0; y < fb.height(); ++y)
+      std::memset(fb.rewrite_row(y, pc::colour_bit(colour)), colour, std::size_t(fb.width()));
     benchmark::DoNotOptimize(fb.row(0));
     benchmark::ClobberMemory();
     colour ^= 3;

@@ -120,6 +120,13 @@ SCREEN_PASS bool fill_row_ok(const std::uint8_t* now, const std::uint8_t* old, s
   return true;
 }
 
+// The colours of the `n` pixels at `a`, a bit for each.
+SCREEN_PASS pc::Colours colours_of(const std::uint8_t* a, std::size_t n) {
+  pc::Colours found = 0;
+  for (std::size_t i = 0; i < n; ++i) found |= pc::Colours(1u << (a[i] & 15));
+  return found;
+}
+
 // Every pixel the call changed must be one `allowed(x, y, old, now)` accepts. A call that
 // changes whole rows may say first, with `row_ok(y, now, old)`, that a row is as it may be,
 // quicker than pixel by pixel.
@@ -134,6 +141,11 @@ FUZZ_UNWATCHED void check_changes(const char* call, Allowed allowed, RowOk row_o
     const std::uint8_t* now = fb.row(y);
     std::uint8_t* old = before.data() + std::size_t(y) * w;
     if (same_bytes(now, old, w)) continue;
+    // A fill passes over rows whose colours leave out its border colour: they must say every
+    // colour the row holds.
+    const pc::Colours held = colours_of(now, w);
+    FUZZ_CHECK((held & ~fb.row_colours(y)) == 0, "%s left row %d with colours %#x, recorded %#x",
+               call, y, held, fb.row_colours(y));
     if constexpr (!std::is_same_v<RowOk, std::nullptr_t>) {
       if (row_ok(y, now, old)) {
         std::copy(now, now + w, old);

@@ -201,8 +201,9 @@ Framebuffer plain_fill(const Framebuffer& before, int x, int y, std::uint8_t bor
 
 // Screens wider than the blocks the fill looks at and paints at once, with walls of the border
 // colour at random making rooms, corridors and dead ends, so that runs end inside blocks and at
-// the screen's edges, and rows are come back to from above and below. One scratch serves every
-// fill, as in the program.
+// the screen's edges, and rows are come back to from above and below. On a screen of one colour
+// most rows have no border pixel, and the fill paints those whole without looking; on a screen of
+// every colour it looks at them all. One scratch serves every fill, as in the program.
 TEST(FloodFill, AgreesWithThePlainWayOnRandomScreens) {
   constexpr std::uint8_t kBorder = 9;
   struct Case {
@@ -210,6 +211,7 @@ TEST(FloodFill, AgreesWithThePlainWayOnRandomScreens) {
     int width, height;
     int walls;  // random straight walls, each under 40 pixels long
     FillStyle style;
+    bool plain = false;  // the screen one colour under the walls, not every colour
   };
   const Case cases[] = {
       {"few walls, solid", 203, 41, 30, {1, 14}},
@@ -217,6 +219,10 @@ TEST(FloodFill, AgreesWithThePlainWayOnRandomScreens) {
       {"a width of whole blocks, cross-hatch", 128, 33, 60, {8, 3}},
       {"a width under one block, bricks", 13, 90, 25, {12, 5}},
       {"crowded, dots", 77, 77, 90, {11, 0}},
+      {"a plain screen with a few walls, solid", 640, 61, 5, {1, 14}, true},
+      {"a plain screen with a few walls, slashes", 640, 61, 5, {4, 2}, true},
+      {"a plain screen, lines in the border colour", 200, 45, 3, {2, kBorder}, true},
+      {"a plain screen of many small rooms, bricks", 160, 60, 400, {12, 5}, true},
   };
   std::mt19937 random(20240607);
   FloodScratch scratch;
@@ -225,7 +231,8 @@ TEST(FloodFill, AgreesWithThePlainWayOnRandomScreens) {
       SCOPED_TRACE(std::string(c.name) + ", trial " + std::to_string(trial));
       Framebuffer before(c.width, c.height);
       for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) before.put(x, y, std::uint8_t(random() % 16));
+        for (int x = 0; x < c.width; ++x)
+          before.put(x, y, c.plain ? std::uint8_t(3) : std::uint8_t(random() % 16));
       for (int i = 0; i < c.walls; ++i) {
         const int x = int(random() % unsigned(c.width)), y = int(random() % unsigned(c.height));
         const int length = int(random() % 40);
@@ -244,6 +251,23 @@ TEST(FloodFill, AgreesWithThePlainWayOnRandomScreens) {
       EXPECT_EQ(first_difference(fb, plain_fill(before, x, y, kBorder, c.style)), "");
     }
   }
+}
+
+// The try screen's fills: the whole screen white, then the ball's slashes inside its rim, the
+// stripes the same blue as the rim.
+TEST(FloodFill, TheTryScreensFillsAgreeWithThePlainWay) {
+  Framebuffer fb(640, 480);
+  fb.clear(4);
+  rectangle(fb, 1, 1, 639, 479, 4);
+  FloodScratch scratch;
+  Framebuffer before = fb;
+  flood_fill(fb, 5, 5, 7, {1, 15}, scratch);
+  ASSERT_EQ(first_difference(fb, plain_fill(before, 5, 5, 7, {1, 15})), "");
+
+  ellipse(fb, 122, 167, 112, 112, 1);
+  before = fb;
+  flood_fill(fb, 123, 171, 1, {4, 1}, scratch);
+  EXPECT_EQ(first_difference(fb, plain_fill(before, 123, 171, 1, {4, 1})), "");
 }
 
 // Two rows for every a and b, -1 and the width standing for no pixel there: a run between border

@@ -57,15 +57,17 @@ void line(Framebuffer& fb, int x0, int y0, int x1, int y1, std::uint8_t colour) 
       std::swap(x0, x1);
       std::swap(y0, y1);
     }
-    walk(x0, y0, x1, y1, fb.width(), fb.height(),
-         [&fb, c](std::int64_t x, std::int64_t y) { fb.row(static_cast<int>(y))[x] = c; });
+    walk(x0, y0, x1, y1, fb.width(), fb.height(), [&fb, c](std::int64_t x, std::int64_t y) {
+      fb.write_row(static_cast<int>(y), colour_bit(c))[x] = c;
+    });
   } else {
     if (y0 > y1) {
       std::swap(x0, x1);
       std::swap(y0, y1);
     }
-    walk(y0, x0, y1, x1, fb.height(), fb.width(),
-         [&fb, c](std::int64_t y, std::int64_t x) { fb.row(static_cast<int>(y))[x] = c; });
+    walk(y0, x0, y1, x1, fb.height(), fb.width(), [&fb, c](std::int64_t y, std::int64_t x) {
+      fb.write_row(static_cast<int>(y), colour_bit(c))[x] = c;
+    });
   }
 }
 

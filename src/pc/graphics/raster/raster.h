@@ -41,11 +41,15 @@ struct FillStyle {
 struct FloodScratch {
   // A bit a pixel for what the fill has painted, in whole words a row; all clear between fills.
   std::vector<std::uint64_t> painted;
+  // A byte a row: whether it is painted whole (its bits then left clear); all 0 between fills.
+  std::vector<std::uint8_t> painted_whole;
   // Runs still to be looked at: row y over [x1, x2], reached from row y - dy.
   struct Run {
     int y, x1, x2, dy;
   };
   std::vector<Run> stack;
+  // The fill pattern's eight rows, each as wide as the screen.
+  std::vector<std::uint8_t> pattern_rows;
 };
 
 // Paints every pixel reachable from (x, y) by horizontal and vertical steps through pixels that

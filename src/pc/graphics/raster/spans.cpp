@@ -12,8 +12,9 @@ void hline(Framebuffer& fb, std::int64_t x0, std::int64_t x1, std::int64_t y, st
   x0 = std::max<std::int64_t>(x0, 0);
   x1 = std::min<std::int64_t>(x1, fb.width() - 1);
   if (x0 > x1) return;
-  std::uint8_t* row = fb.row(static_cast<int>(y));
-  std::fill(row + x0, row + x1 + 1, static_cast<std::uint8_t>(colour & 15));
+  colour &= 15;
+  std::uint8_t* row = fb.write_row(static_cast<int>(y), colour_bit(colour));
+  std::fill(row + x0, row + x1 + 1, colour);
 }
 
 void vline(Framebuffer& fb, std::int64_t x, std::int64_t y0, std::int64_t y1, std::uint8_t colour) {
@@ -21,7 +22,8 @@ void vline(Framebuffer& fb, std::int64_t x, std::int64_t y0, std::int64_t y1, st
   if (x < 0 || x >= fb.width()) return;
   y0 = std::max<std::int64_t>(y0, 0);
   y1 = std::min<std::int64_t>(y1, fb.height() - 1);
-  for (auto y = y0; y <= y1; ++y) fb.row(static_cast<int>(y))[x] = colour & 15;
+  colour &= 15;
+  for (auto y = y0; y <= y1; ++y) fb.write_row(static_cast<int>(y), colour_bit(colour))[x] = colour;
 }
 
 }  // namespace pc::raster
