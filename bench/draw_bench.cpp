@@ -98,6 +98,43 @@ BENCHMARK(FloodFillWholeScreen)
     ->Arg(4)
     ->ComputeStatistics("min", fastest);
 
+// The ball's fill as the try screen paints it: blue slashes inside the blue rim, on white.
+void FloodFillBall(benchmark::State& state) {
+  OnVirtualPc pc(state);
+  pc::setfillstyle(1, 15);
+  pc::floodfill(5, 5, 7);
+  pc::setcolor(1);
+  pc::circle(122, 167, 112);
+  int colour = 2;
+  for (auto _ : state) {
+    pc::setfillstyle(4, colour);
+    pc::floodfill(123, 171, 1);
+    benchmark::DoNotOptimize(pc.screen().row(0));
+    colour ^= 1;  // 2 and 3 by turns: never the rim's colour
+  }
+}
+BENCHMARK(FloodFillBall)->ComputeStatistics("min", fastest);
+
+// The whole screen as rooms of 7x7 pixels, walls of the border colour every 8 pixels both ways
+// with a door in every stretch of wall: one region, with edges in every row.
+void FloodFillSmallRooms(benchmark::State& state) {
+  OnVirtualPc pc(state);
+  pc::Framebuffer& fb = pc.screen();
+  for (int y = 0; y < fb.height(); ++y)
+    for (int x = 0; x < fb.width(); ++x)
+      if ((x % 8 == 0 && y % 8 != 4) || (y % 8 == 0 && x % 8 != 4)) fb.put(x, y, 14);
+  int colour = 2;
+  for (auto _ : state) {
+    pc::setfillstyle(1, colour);
+    pc::floodfill(3, 3, 14);
+    benchmark::DoNotOptimize(fb.row(0));
+    colour ^= 1;
+  }
+  if (fb.at(635, 475) == 0) state.SkipWithError("the fill missed a room");
+  count_pixels(state, fb);
+}
+BENCHMARK(FloodFillSmallRooms)->ComputeStatistics("min", fastest);
+
 // The try screen as list() draws it: the page and the ball, a fresh symbol array, the chart.
 void TryScreen(benchmark::State& state) {
   OnVirtualPc pc(state);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +16,34 @@ namespace pc::raster {
 namespace {
 
 constexpr std::int64_t kChunk = 256;
+
+// For each glyph row, its eight pixels as a mask of eight bytes, in the order they lie in memory.
+constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (unsigned c = 0; c < 8; ++c) bytes[c] = (bits << c) & 0x80 ? 0xff : 0;
+    masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+  }
+  return masks;
+}();
+
+// A glyph at size 1 wholly on the screen's columns: each row one read and one write.
+void small_glyph(Framebuffer& fb, const Glyph8x8& glyph, std::int64_t pen, std::int64_t top,
+                 std::uint8_t colour) {
+  const std::uint64_t ink = 0x0101010101010101u * colour;
+  for (int r = 0; r < 8; ++r) {
+    const std::uint8_t bits = glyph[static_cast<std::size_t>(r)];
+    const std::int64_t y = top + r;
+    if (bits == 0 || y < 0 || y >= fb.height()) continue;
+    std::uint8_t* p = fb.write_row(static_cast<int>(y), colour_bit(colour)) + pen;
+    const std::uint64_t mask = kRowMasks[bits];
+    std::uint64_t pixels;
+    std::memcpy(&pixels, p, 8);
+    pixels = (pixels & ~mask) | (ink & mask);
+    std::memcpy(p, &pixels, 8);
+  }
+}
 
 // Draws glyph row `bits` over screen rows [y0, y1] and the glyph's columns that fall in the
 // screen's columns [x0, x1]: glyph column c covers [pen + c s, pen + c s + s - 1].
@@ -69,6 +99,11 @@ void bitmap_text(Framebuffer& fb, int x, int y, std::string_view text, int size,
     if (ch == '\0' || pen >= w) break;
     if (pen + advance > 0) {
       const Glyph8x8& glyph = font[static_cast<unsigned char>(ch)];
+      if (s == 1 && pen >= 0 && pen + 8 <= w) {
+        small_glyph(fb, glyph, pen, top, colour);
+        pen += advance;
+        continue;
+      }
       const std::int64_t x0 = std::max<std::int64_t>(pen, 0);
       const std::int64_t x1 = std::min(pen + advance - 1, w - 1);
       for (int r = 0; r < 8; ++r) {
