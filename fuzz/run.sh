@@ -107,9 +107,10 @@ done
 if [ ${#main_targets[@]} -gt 0 ]; then build "$build_dir" "" "${main_targets[@]}" || exit 1; fi
 
 # The cores, shared by what an input of each costs (fuzz/RESULTS.md): per core, the sessions and
-# the graphics target run some 450 inputs a second each, the script reader some 30,000. Every
-# target gets one core at least.
-declare -A weight=([graphics]=7 [sessions]=7 [script]=1) workers
+# the graphics target run some 600 to 700 inputs a second each, the script reader some 16,000;
+# the reader's share is two in fifteen, so that its inputs, the cheapest, still make most of the
+# executions. Every target gets one core at least.
+declare -A weight=([graphics]=6 [sessions]=7 [script]=2) workers
 total_weight=0
 for target in "${targets[@]}"; do total_weight=$((total_weight + weight[$target])); done
 for target in "${targets[@]}"; do
@@ -185,7 +186,9 @@ done
 if [ -n "$results" ]; then
   heading="## The last long run"
   {
-    [ -f "$results" ] && sed "/^$heading\$/,\$d" "$results"
+    # What comes before the heading, without its blank lines at the end.
+    [ -f "$results" ] && sed "/^$heading\$/,\$d" "$results" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
+    echo
     echo "$heading"
     echo
     echo "Written by \`fuzz/run.sh\` (\`make fuzz-long\`): every target side by side for $seconds s,"

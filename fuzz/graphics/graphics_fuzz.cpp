@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -120,6 +121,8 @@ SCREEN_PASS bool fill_row_ok(const std::uint8_t* now, const std::uint8_t* old, s
   return true;
 }
 
+unsigned checked_calls = 0;
+
 // The colours of the `n` pixels at `a`, a bit for each.
 SCREEN_PASS pc::Colours colours_of(const std::uint8_t* a, std::size_t n) {
   pc::Colours found = 0;
@@ -127,25 +130,39 @@ SCREEN_PASS pc::Colours colours_of(const std::uint8_t* a, std::size_t n) {
   return found;
 }
 
-// Every pixel the call changed must be one `allowed(x, y, old, now)` accepts. A call that
-// changes whole rows may say first, with `row_ok(y, now, old)`, that a row is as it may be,
-// quicker than pixel by pixel.
+// The rows a call may change, [first, last], in any 64-bit values.
+struct Rows {
+  std::int64_t first = INT64_MIN, last = INT64_MAX;
+};
+
+// Every pixel the call changed must be one `allowed(x, y, old, now)` accepts; only the call's
+// `rows` are looked at (the others are, at the end of the input, by check_untouched). A call
+// that changes whole rows may say first, with `row_ok(y, now, old)`, that a row is as it may
+// be, quicker than pixel by pixel.
 template <typename Allowed, typename RowOk = std::nullptr_t>
-FUZZ_UNWATCHED void check_changes(const char* call, Allowed allowed, RowOk row_ok = nullptr) {
+FUZZ_UNWATCHED void check_changes(const char* call, Rows rows, Allowed allowed,
+                                  RowOk row_ok = nullptr) {
   const pc::Framebuffer& fb = screen();
   FUZZ_CHECK(fb.pixels().size() == before.size(), "%s resized the screen", call);
   // Every write to the screen marks it changed (see one_call): unmarked, nothing was drawn.
   if (!fb.changed()) return;
   const auto w = std::size_t(fb.width());
-  for (int y = 0; y < fb.height(); ++y) {
+  const unsigned eighth = ++checked_calls & 7;
+  const int first = int(std::clamp<std::int64_t>(rows.first, 0, fb.height()));
+  const int last = int(std::clamp<std::int64_t>(rows.last, -1, fb.height() - 1));
+  for (int y = first; y <= last; ++y) {
     const std::uint8_t* now = fb.row(y);
     std::uint8_t* old = before.data() + std::size_t(y) * w;
     if (same_bytes(now, old, w)) continue;
     // A fill passes over rows whose colours leave out its border colour: they must say every
-    // colour the row holds.
-    const pc::Colours held = colours_of(now, w);
-    FUZZ_CHECK((held & ~fb.row_colours(y)) == 0, "%s left row %d with colours %#x, recorded %#x",
-               call, y, held, fb.row_colours(y));
+    // colour the row holds. One changed row in eight is looked at, a different eighth each call,
+    // which is enough to catch a colour left out and keeps the check from costing more than the
+    // calls.
+    if (unsigned(y & 7) == eighth) {
+      const pc::Colours held = colours_of(now, w);
+      FUZZ_CHECK((held & ~fb.row_colours(y)) == 0, "%s left row %d with colours %#x, recorded %#x",
+                 call, y, held, fb.row_colours(y));
+    }
     if constexpr (!std::is_same_v<RowOk, std::nullptr_t>) {
       if (row_ok(y, now, old)) {
         std::copy(now, now + w, old);
@@ -167,8 +184,43 @@ FUZZ_UNWATCHED void check_changes(const char* call, Allowed allowed, RowOk row_o
   }
 }
 
+// As check_changes, for a call that may change only the pixels of `columns` in `rows`: only they
+// are looked at.
+template <typename Allowed>
+FUZZ_UNWATCHED void check_columns(const char* call, Rows rows, std::initializer_list<int> columns,
+                                  Allowed allowed) {
+  const pc::Framebuffer& fb = screen();
+  if (!fb.changed()) return;
+  const auto w = std::size_t(fb.width());
+  const int first = int(std::clamp<std::int64_t>(rows.first, 0, fb.height()));
+  const int last = int(std::clamp<std::int64_t>(rows.last, -1, fb.height() - 1));
+  for (int y = first; y <= last; ++y) {
+    const std::uint8_t* now = fb.row(y);
+    std::uint8_t* old = before.data() + std::size_t(y) * w;
+    for (const int x : columns) {
+      if (x < 0 || x >= fb.width() || now[x] == old[x]) continue;
+      FUZZ_CHECK(now[x] <= 15, "%s left colour %d at (%d, %d)", call, now[x], x, y);
+      FUZZ_CHECK(allowed(x, y, old[x], now[x]), "%s changed (%d, %d) from %d to %d", call, x, y,
+                 old[x], now[x]);
+      old[x] = now[x];
+    }
+  }
+}
+
 void check_unchanged(const char* call) {
-  check_changes(call, [](int, int, int, int) { return false; });
+  check_changes(call, Rows{}, [](int, int, int, int) { return false; });
+}
+
+// After the last call: the rows each call was not looked at in must be as they were.
+FUZZ_UNWATCHED void check_untouched() {
+  if (!before_current) return;
+  const pc::Framebuffer& fb = screen();
+  if (fb.pixels().size() != before.size()) return;
+  const auto w = std::size_t(fb.width());
+  for (int y = 0; y < fb.height(); ++y) {
+    FUZZ_CHECK(same_bytes(fb.row(y), before.data() + std::size_t(y) * w, w),
+               "a call changed row %d, outside the rows it draws in", y);
+  }
 }
 
 void check_mode(Adapter adapter) {
@@ -216,18 +268,23 @@ void one_call(fuzz::Bytes& in, Adapter adapter) {
       pc::rectangle(l, t, r, b);
       const int x0 = std::min(word(l), word(r)), x1 = std::max(word(l), word(r));
       const int y0 = std::min(word(t), word(b)), y1 = std::max(word(t), word(b));
-      check_changes("rectangle", [&](int x, int y, int, int now) {
+      const auto allowed = [&](int x, int y, int, int now) {
         const bool on_row = (y == y0 || y == y1) && x >= x0 && x <= x1;
         const bool on_column = (x == x0 || x == x1) && y >= y0 && y <= y1;
         return now == g.color && (on_row || on_column);
-      });
+      };
+      // Its top and bottom rows whole; between them its sides.
+      check_changes("rectangle", Rows{y0, y0}, allowed);
+      check_changes("rectangle", Rows{y1, y1}, allowed);
+      check_columns("rectangle", Rows{y0 + 1, y1 - 1}, {x0, x1}, allowed);
       break;
     }
     case draw_circle: {
       const int cx = in.any_int(), cy = in.any_int(), r = in.any_int();
       pc::circle(cx, cy, r);
       // No mode stretches a circle taller than wide.
-      check_changes("circle", [&](int x, int y, int, int now) {
+      const Rows rows{std::int64_t(word(cy)) - word(r), std::int64_t(word(cy)) + word(r)};
+      check_changes("circle", rows, [&](int x, int y, int, int now) {
         return now == g.color && word(r) >= 0 && std::abs(x - word(cx)) <= word(r) &&
                std::abs(y - word(cy)) <= word(r);
       });
@@ -247,7 +304,7 @@ void one_call(fuzz::Bytes& in, Adapter adapter) {
       std::array<std::uint8_t, 8> rows;
       for (int y = 0; y < 8; ++y) rows[std::size_t(y)] = pc::raster::pattern_row(fill.pattern, y);
       check_changes(
-          "floodfill",
+          "floodfill", Rows{},
           [&](int x, int y, int old, int now) {
             const bool set = (rows[std::size_t(y & 7)] << (x & 7)) & 0x80;
             return paints && old != bc && now == (set ? fill.colour : 0);
@@ -269,7 +326,8 @@ void one_call(fuzz::Bytes& in, Adapter adapter) {
       // The bitmap font stays in its cells: 8 x size pixels a character, from the top left.
       const std::int64_t cell = 8 * std::int64_t(g.text.size);
       const auto length = std::int64_t(std::strlen(text.c_str()));
-      check_changes("outtextxy", [&](int x, int y, int, int now) {
+      const Rows rows = g.text.font == 0 ? Rows{word(ty), word(ty) + cell - 1} : Rows{};
+      check_changes("outtextxy", rows, [&](int x, int y, int, int now) {
         if (now != g.color) return false;
         if (g.text.font != 0) return true;
         return y >= word(ty) && y < word(ty) + cell && x >= word(tx) &&
@@ -281,6 +339,7 @@ void one_call(fuzz::Bytes& in, Adapter adapter) {
       // Autodetection, or any driver and mode.
       std::int16_t driver = (in.byte() & 1) ? std::int16_t(in.u16()) : std::int16_t(0);
       std::int16_t mode = std::int16_t(in.u16());
+      check_untouched();  // before the new screen replaces the one compared
       pc::initgraph(&driver, &mode, "");
       before_current = false;
       if (g.active) {
@@ -350,6 +409,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::initgraph(&driver, &mode, "");
   }
   for (int i = 0; i < kMaxCalls && !in.empty(); ++i) one_call(in, adapter);
+  check_untouched();
   pc::closegraph();
   pc::machine().detach();
   // The screen goes in the run that made it: a run whose allocations outlive it has libFuzzer
