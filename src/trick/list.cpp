@@ -10,9 +10,15 @@
 
 namespace vellmora {
 
-std::int16_t list(std::int16_t try_) {
-  static ListStatics s;
+namespace {
+ListStatics s;  // list's static variables
+}  // namespace
 
+void clear_list_statics() {
+  s = {};
+}
+
+std::int16_t list(std::int16_t try_) {
   tryscreen();
   symbolarray(s.a, try_);
   symbolchart(s.a);

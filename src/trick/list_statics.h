@@ -13,4 +13,8 @@ struct ListStatics {
   std::int16_t button;  // the button word of the last mouse read
 };
 
+// Zeroes them, as loading the program did on the PC: a run after another one in the same process
+// starts from them as the first run did, whatever try the other one ended in.
+void clear_list_statics();
+
 }  // namespace vellmora
