@@ -36,6 +36,7 @@
 #include "pc/host/virtual/virtual_host.h"
 #include "pc/machine.h"
 #include "support.h"
+#include "trick/list_statics.h"
 
 // The program's own functions, behind the wrappers below (see CMakeLists.txt).
 extern "C" std::int16_t __real__ZN8vellmora4listEs(std::int16_t try_);
@@ -295,6 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session session(options, std::move(events));
   current = &session;
   std::string end;
+  // Each input a run of its own, as vellmora-sim runs each script: list's static variables as
+  // loading the program leaves them.
+  vellmora::clear_list_statics();
   try {
     const int status = pc::boot(session, vellmora::main);
     session.finished(status);
