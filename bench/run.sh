@@ -97,6 +97,12 @@ calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
 # "yes" when the awk condition holds, else "**no**".
 meets() { awk "BEGIN { exit !($1) }" && echo yes || echo "**no**"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# "min / median / max" of the numbers on standard input, with $1 decimals (default 2).
+spread() {
+  sort -g | awk -v d="${1:-2}" '{ v[NR] = $1 } END { f = "%." d "f"
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf f " / " f " / " f "\n", v[1], m, v[NR] }'
+}
 
 # CPU time over wall time of process $1 during the next $2 seconds, in % of one core.
 cpu_percent() {
@@ -296,7 +302,6 @@ if wants desktop; then
   # A whole session: the ball waits, the bar waits, the countdown; the peak memory just before
   # the program ends by itself.
   start_watched session "$title" "$program"
-  ours_frames=("$frame")
   session=$pid
   window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
   sleep 1
@@ -329,10 +334,8 @@ if wants desktop; then
 
   # The minimal program: asleep in SDL_WaitEvent, and a plain loop of 1 ms sleeps.
   start_watched minimal 'Minimal SDL' "$bench_dir/minimal_sdl"
-  min_frames=("$frame")
   sleep 1
   cpu_min=$(cpu_percent "$pid" "$measure_s") || fail "minimal_sdl ended"
-  rss_min=$(peak_rss_kb "$pid")
   stop "$pid"
   start_watched minimal-poll 'Minimal SDL' "$bench_dir/minimal_sdl" --poll
   sleep 1
@@ -342,7 +345,6 @@ if wants desktop; then
   # With a sound output running (SDL's dummy one, on any machine): what our speaker's stream
   # adds while the ball waits, against the minimal program keeping the same stream open.
   start_watched speaker "$title" env SDL_AUDIODRIVER=dummy "$program"
-  ours_dummy_frames=("$frame")
   sleep 1
   cpu_ball_audio=$(cpu_percent "$pid" "$measure_s") || fail "speaker: the program ended"
   stop "$pid"
@@ -351,21 +353,52 @@ if wants desktop; then
   cpu_min_audio=$(cpu_percent "$pid" "$measure_s") || fail "minimal_sdl --audio ended"
   stop "$pid"
 
-  # More starts of both, taken in turn, for the medians.
-  for run in 1 2 3 4 5 6; do
-    start_watched "start-ours-$run" "$title" "$program"
-    ours_frames+=("$frame")
+  # Starts of both, taken in turn, each with the sound output SDL finds on the machine and with
+  # SDL's dummy one (an output that opens on any machine). The minimal program opens its output
+  # as ours does, once its first frame is out; 0.75 s later both have it open, and their peak
+  # memory is taken. Sets `frame` and `rss`; the first start of each kind also leaves the
+  # resident memory by mapping in $work/mappings-WHO-DRIVER.txt.
+  start_and_peak() {
+    local who=$1 driver=$2 run=$3 env_=(env)
+    [ "$driver" = dummy ] && env_+=(SDL_AUDIODRIVER=dummy)
+    if [ "$who" = ours ]; then
+      start_watched "start-$who-$driver-$run" "$title" "${env_[@]}" "$program"
+    else
+      start_watched "start-$who-$driver-$run" 'Minimal SDL' "${env_[@]}" "$bench_dir/minimal_sdl" --audio
+    fi
+    sleep 0.75
+    rss=$(peak_rss_kb "$pid")
+    [ -n "$rss" ] || fail "start-$who-$driver-$run: ended before its peak memory was taken"
+    [ "$run" = 1 ] && resident_by_mapping "$pid" >"$work/mappings-$who-$driver.txt"
     stop "$pid"
-    start_watched "start-minimal-$run" 'Minimal SDL' "$bench_dir/minimal_sdl"
-    min_frames+=("$frame")
-    stop "$pid"
-    start_watched "start-dummy-$run" "$title" env SDL_AUDIODRIVER=dummy "$program"
-    ours_dummy_frames+=("$frame")
-    stop "$pid"
+  }
+  # Resident KiB of process $1 by what is mapped there: a file's path, or [anon] for the heap,
+  # the stacks and anonymous memory; the program itself as [program].
+  resident_by_mapping() {
+    awk -v ours="$program" -v minimal="$bench_dir/minimal_sdl" '
+      /^[0-9a-f]+-[0-9a-f]+ / {
+        name = NF >= 6 ? $6 : "[anon]"
+        if (name ~ /^\[(heap|stack)/) name = "[anon]"
+        if (name == ours || name == minimal) name = "[program]"
+        next
+      }
+      /^Rss:/ { kb[name] += $2 }
+      END { for (n in kb) print kb[n], n }' /proc/"$1"/smaps
+  }
+  starts=9
+  for run in $(seq "$starts"); do
+    for driver in dummy machine; do
+      for who in ours minimal; do
+        start_and_peak "$who" "$driver" "$run"
+        echo "$frame" >>"$work/frame-$who-$driver.txt"
+        echo "$rss" >>"$work/rss-$who-$driver.txt"
+      done
+    done
   done
-  ours_frame=$(printf '%s\n' "${ours_frames[@]}" | median)
-  min_frame=$(printf '%s\n' "${min_frames[@]}" | median)
-  ours_dummy_frame=$(printf '%s\n' "${ours_dummy_frames[@]}" | median)
+  # What SDL found for the machine's sound output, in ours' own words when it found none.
+  machine_sound=$(sed -n 's/^vellmora: no sound: //p' "$work/start-ours-machine-1.log" | head -n 1)
+  machine_sound=${machine_sound:+none here, \"$machine_sound\"}
+  machine_sound=${machine_sound:-the one SDL opened}
 
   out "## The desktop program" ""
   out "The real program (\`vellmora\`) in a real window under Xvfb, against \`bench/minimal_sdl\`, built" \
@@ -390,17 +423,76 @@ if wants desktop; then
   done
   out "| the ball waits, with a sound output running (SDL's dummy driver) | $cpu_ball_audio% | $cpu_min_audio% (with the same stream open) | | $(calc "$cpu_ball_audio / ($cpu_min_poll > 0 ? $cpu_min_poll : 0.01)" 2) | < 1% | $(meets "$cpu_ball_audio < 1") |"
   out ""
-  r_frame=$(calc "$ours_frame / $min_frame" 2)
-  r_rss=$(calc "$rss_ours / $rss_min" 2)
-  out "| | ours | minimal program | ratio | target | met |" "|---|---|---|---|---|---|"
-  out "| exec to the first frame on the screen (median of 7) | $(calc "$ours_frame" 0) ms | $(calc "$min_frame" 0) ms | $r_frame | ≤ 1.3 | $(meets "$r_frame <= 1.3") |"
-  r_dummy=$(calc "$ours_dummy_frame / $min_frame" 2)
-  out "| the same, ours with SDL_AUDIODRIVER=dummy (a sound output that opens at once) | $(calc "$ours_dummy_frame" 0) ms | $(calc "$min_frame" 0) ms | $r_dummy | | |"
-  out "| peak resident memory (VmHWM: ours just before the end of a whole session) | $(calc "$rss_ours / 1024" 1) MiB | $(calc "$rss_min / 1024" 1) MiB | $r_rss | ≤ 1.3 | $(meets "$r_rss <= 1.3") |"
+  # Ratios of the medians, and of each start to the minimal program's start next to it.
+  ratio_of_medians() { calc "$(median <"$work/$1-ours-$2.txt") / $(median <"$work/$1-minimal-$2.txt")" 2; }
+  each_ratio() {
+    paste -d' ' "$work/$1-ours-$2.txt" "$work/$1-minimal-$2.txt" | awk '{ printf "%.3f\n", $1 / $2 }' |
+      spread 2
+  }
+  mib() { awk '{ printf "%.2f\n", $1 / 1024 }'; }
+  r_frame=$(ratio_of_medians frame dummy)
+  r_rss=$(ratio_of_medians rss dummy)
+  r_frame_machine=$(ratio_of_medians frame machine)
+  r_rss_machine=$(ratio_of_medians rss machine)
+  rss_session_ratio=$(calc "$rss_ours / $(median <"$work/rss-minimal-machine.txt")" 2)
+  out "Exec to the first frame and peak memory: $starts starts of each, taken in turn, against" \
+    "\`bench/minimal_sdl --audio\`, which draws as ours does (a 640×480 window, SDL's software" \
+    "renderer, a streaming ARGB8888 texture of 640×480 written whole, copied and presented once)" \
+    "and then opens a sound output as ours does, once its first frame is out (48 kHz mono floats)." \
+    "The peak memory is VmHWM 0.75 s after the first frame, both with the output open." \
+    "Each start's ratio is to the minimal program's start that came right after it." ""
+  out "| | ours: min / median / max | minimal program: min / median / max | ratio of the medians | each start's ratio: min / median / max | target | met |" \
+    "|---|---|---|---|---|---|---|"
+  out "| exec to the first frame on the screen, SDL_AUDIODRIVER=dummy | $(spread 1 <"$work/frame-ours-dummy.txt") ms | $(spread 1 <"$work/frame-minimal-dummy.txt") ms | $r_frame | $(each_ratio frame dummy) | ≤ 1.1 | $(meets "$r_frame <= 1.1") |"
+  out "| peak resident memory, SDL_AUDIODRIVER=dummy | $(mib <"$work/rss-ours-dummy.txt" | spread 2) MiB | $(mib <"$work/rss-minimal-dummy.txt" | spread 2) MiB | $r_rss | $(each_ratio rss dummy) | ≤ 1.15 | $(meets "$r_rss <= 1.15") |"
+  out "| exec to the first frame, the machine's sound output ($machine_sound) | $(spread 1 <"$work/frame-ours-machine.txt") ms | $(spread 1 <"$work/frame-minimal-machine.txt") ms | $r_frame_machine | $(each_ratio frame machine) | | |"
+  out "| peak resident memory, the machine's sound output | $(mib <"$work/rss-ours-machine.txt" | spread 2) MiB | $(mib <"$work/rss-minimal-machine.txt" | spread 2) MiB | $r_rss_machine | $(each_ratio rss machine) | | |"
+  out "| peak resident memory, ours just before the end of the whole session above (the machine's sound output; one session) | $(calc "$rss_ours / 1024" 2) MiB | the median above | $rss_session_ratio | | ≤ 1.15 | $(meets "$rss_session_ratio <= 1.15") |"
   out ""
   out "The first frame is on the screen when the X server shows white at (600, 400) of the window" \
     "(\`bench/first_frame\` polls it every millisecond; both programs are watched the same way)." \
-    "For ours that is the finished try screen." ""
+    "For ours that is the finished try screen, which is also the first frame the window shows." ""
+
+  # Where ours' extra resident memory is, at the first start with the dummy output.
+  out "Where ours holds more resident memory than the minimal program (VmRSS by mapping in" \
+    "/proc/PID/smaps, 0.75 s after the first frame of the first start with SDL_AUDIODRIVER=dummy):" ""
+  out "| what | KiB, ours − minimal |" "|---|---|"
+  awk '
+    FNR == 1 { f++ }
+    { kb = $1; sub(/^[0-9]+ /, ""); if (f == 1) a[$0] += kb; else b[$0] += kb }
+    END {
+      for (n in a) if (!(n in b)) { only += a[n]; names = names sprintf("%s%s %d", names == "" ? "" : ", ", n, a[n]) }
+      for (n in a) if (n in b && n !~ /^\[/) { d = a[n] - b[n]; shared += d; if (d >= 32) more = more sprintf("%s%s %+d", more == "" ? "" : ", ", n, d) }
+      for (n in b) if (!(n in a)) shared -= b[n]
+      printf "| the program itself (its code and data, the C++ run-time linked in) | %+d |\n", a["[program]"] - b["[program]"]
+      printf "| heap, stacks and anonymous memory (the screen, the fonts, the speaker; SDL'"'"'s texture and buffers are in both) | %+d |\n", a["[anon]"] - b["[anon]"]
+      printf "| libraries only ours loads (%s) | %+d |\n", names == "" ? "none" : names, only
+      printf "| libraries both load, the pages ours touches beyond the minimal one'"'"'s (%s) | %+d |\n", more == "" ? "none over 32 KiB" : more, shared
+    }' "$work/mappings-ours-dummy.txt" "$work/mappings-minimal-dummy.txt" | sed 's#/usr/lib/x86_64-linux-gnu/##g; s#/lib/x86_64-linux-gnu/##g' >>"$results"
+  out ""
+
+  out "### What remains of the gap" ""
+  out "Looked into with an LD_PRELOAD shim timing each SDL call, \`strace -f -tt\`, \`LD_DEBUG=statistics\`" \
+    "and /proc/PID/smaps (figures from those runs)." \
+    "The start: both spend some 20 ms in SDL's video start (the X connection, its extensions, the" \
+    "input method, a D-Bus session) and some 2.5 ms in the first present (the X server takes the" \
+    "window's 1.2 MB of shared memory for the first time); those are SDL's and the X server's." \
+    "Ours adds two round trips to the X server that the minimal program does not make: the" \
+    "desktop's usable area, for the window's whole scale (SDL_GetDisplayUsableBounds, about" \
+    "0.4 ms), and the window's minimum size, which SDL sets by reading the window's size hints" \
+    "back first (SDL_SetWindowMinimumSize, about 0.4 ms); then the try screen's drawing and the" \
+    "conversion of the screen into the texture, 0.2 to 0.3 ms each. Its window is created hidden" \
+    "and mapped with the finished try screen, at the program's first wait, so the first frame" \
+    "presented is the only one drawn before it (the blank screen initgraph leaves is never shown" \
+    "on its own)." \
+    "The memory: ours holds its 640×480 screen (300 KiB, in the heap) and its code and data" \
+    "with the part of the C++ run-time it uses; libpng and zlib, which only the screenshots need," \
+    "cost their mapped pages (some 90 KiB each); and its drawing and SDL's text input touch more" \
+    "pages of libm, libc and Xlib. Over a whole session these grow by some 0.4 MiB: more of" \
+    "libc and libm for the reveal and the About screen, Xlib's text conversion module at the first" \
+    "key, and, where no sound output can be had, ALSA's configuration read again at each key" \
+    "(the speaker tries the output again then). SDL's texture and its window surface are in" \
+    "both figures alike, as is everything SDL, Xlib and the sound libraries load." ""
 
   out "What limits the minimal program's own figures: asleep in SDL_WaitEvent it wakes only for" \
     "X events, so its CPU is what the measurement can resolve (1/$(getconf CLK_TCK) s of CPU over ${measure_s} s," \
@@ -423,20 +515,15 @@ host converts the whole 640×480 screen to ARGB and SDL's software renderer copi
 X server's shared memory. Uploading only the rows that changed would cut that (the
 framebuffer would have to keep track of them).")
   fi
-  if awk "BEGIN { exit !($r_frame > 1.3) }"; then
-    notes+=("**Exec to the first frame** takes $(calc "$ours_frame - $min_frame" 0) ms longer than the
-minimal program's ($r_frame×; with SDL_AUDIODRIVER=dummy $r_dummy×). Ours brings up its screen
-through initgraph, draws the try screen with its chart and presents it; the sound output is
-opened only after that first frame (\`SdlHost::open_display\`).")
+  if awk "BEGIN { exit !($r_frame > 1.1) }"; then
+    notes+=("**Exec to the first frame** was $r_frame× the minimal program's (SDL_AUDIODRIVER=dummy;
+$r_frame_machine× with the machine's sound output): see \"What remains of the gap\" under
+\"The desktop program\".")
   fi
-  if awk "BEGIN { exit !($r_rss > 1.3) }"; then
-    notes+=("**Peak memory** is $(calc "($rss_ours - $rss_min) / 1024" 1) MiB more than the minimal
-program's ($r_rss×). Ours keeps what the minimal one has no need of: the 640×480 screen
-(300 KiB), a streaming texture of it in ARGB for the renderer (1.2 MiB), the flood fill's
-scratch, the fonts, the C++ runtime's pages and the sound output's libraries, which it opens
-(ALSA's configuration alone is several hundred KiB). Both draw the same way, with SDL's
-software renderer into the X server's shared memory; a program taking SDL's default renderer,
-OpenGL, would hold tens of MiB more (Mesa's LLVM under Xvfb).")
+  if awk "BEGIN { exit !($r_rss > 1.15) }"; then
+    notes+=("**Peak memory** was $r_rss× the minimal program's (SDL_AUDIODRIVER=dummy;
+$r_rss_machine× with the machine's sound output): see the table of where ours holds more, and
+\"What remains of the gap\", under \"The desktop program\".")
   fi
   # The stream's own share, where it is large enough to tell from the polling.
   if awk "BEGIN { exit !($cpu_ball_audio >= 1) }"; then
@@ -536,11 +623,6 @@ if wants sound; then
       END { if (n > 0) printf "%.2f\n", 100 * sum / t / s }' "$file"
   }
   # "MIN / MEDIAN / MAX" of the numbers on standard input, to $1 decimals.
-  spread() {
-    sort -g | awk -v d="${1:-2}" '{ v[NR] = $1 } END { f = "%." d "f"
-      m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-      printf f " / " f " / " f "\n", v[1], m, v[NR] }'
-  }
   # Sleeps until the moment $1 (an EPOCHREALTIME) plus the seconds that follow it.
   sleep_until() {
     local left

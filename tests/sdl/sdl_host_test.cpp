@@ -757,10 +757,10 @@ TEST_F(SdlHostTest, TheOutputRestsInSilenceAndWakesWholeForTheNextTone) {
   // the key at once plays whole, however long the opening takes.
   push_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
   m_.poll();
-  const double started = host().now_ms();
+  // Held for the wait's length, however late the wait wakes on a busy machine.
+  constexpr double held = 100.0;
   host().start_tone(1000);
-  m_.wait_until(host().now_ms() + 100.0);
-  const double held = host().now_ms() - started;
+  m_.wait_until(host().now_ms() + held);
   host().stop_tone();
   rec.await(host(), 48000 / 10 + kSettle);
   const std::vector<float> s = rec.samples();

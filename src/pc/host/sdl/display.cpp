@@ -87,7 +87,8 @@ bool SdlHost::open_display(Framebuffer& screen) {
   SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
   pointer_due_ = false;
   SDL_StartTextInput();
-  draw();
+  // The window appears with its first frame: the screen as the program has drawn it by its
+  // first wait or poll (see show_first_frame), not the blank one it starts from.
   // The sound output takes a moment to open: better soon than at the first tone, but not
   // before the window shows its first frame (see open_speaker_when_shown).
   speaker_due_ = true;
@@ -102,7 +103,8 @@ bool SdlHost::create_window(Framebuffer& screen) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const int scale = whole_scale(usable.w, usable.h, w, h);
 
-  // Hidden until it can show the picture: a renderer may replace the first window it gets.
+  // Hidden until it has a picture to show (see draw); a renderer may also replace the first
+  // window it gets.
   window_ = SDL_CreateWindow(sdl::kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
                              h * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
@@ -124,11 +126,11 @@ bool SdlHost::create_window(Framebuffer& screen) {
   update_refresh_rate();
   reupload_ = true;
   display_ = sdl::display_connection(window_);
-  SDL_ShowWindow(window_);
   return true;
 }
 
 void SdlHost::destroy_window() {
+  mapped_ = false;
   shown_ = false;
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -154,9 +156,15 @@ void SdlHost::update_refresh_rate() {
   frame_interval_ms_ = 1000.0 / (hz > 0 ? hz : 60);
 }
 
+// Until the window is up, only a screen the program has drawn on is worth showing.
 bool SdlHost::frame_pending() {
   return screen_ != nullptr && renderer_ != nullptr &&
-         (screen_->changed() || redraw_ || reupload_ || pointer_due_);
+         (screen_->changed() || pointer_due_ || (mapped_ && (redraw_ || reupload_)));
+}
+
+// A program that waits or polls before drawing anything still gets its window, blank.
+void SdlHost::show_first_frame() {
+  if (window_ && !mapped_) draw();
 }
 
 void SdlHost::show_frame() {
@@ -183,6 +191,11 @@ void SdlHost::upload() {
 void SdlHost::draw() {
   if (!renderer_ || !screen_) return;
   if (screen_->changed() || reupload_) upload();
+  if (!mapped_) {
+    // On X11 this returns once the window is mapped, so the frame presented next is seen.
+    SDL_ShowWindow(window_);
+    mapped_ = true;
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);

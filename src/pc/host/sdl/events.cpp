@@ -59,6 +59,7 @@ void SdlHost::pump(InputPort& input) {
     if (!typed_.empty()) wake_speaker();
     return;
   }
+  show_first_frame();
   const double now = now_ms();
   const bool quiet = display_quiet_ && now - last_pump_ms_ < kQuietPumpInterval;
   if (!quiet && now - last_pump_ms_ >= kPumpInterval) {

@@ -30,8 +30,9 @@ class Speaker;
 // sound output, and the terminal the program was started from as the text console.
 //
 // Everything is brought up when first needed: the video subsystem by adapter(), the window by
-// open_display(), the sound output once the window has shown its first frame (or at the first
-// tone), the terminal by the first console text or the first key wanted with no window open.
+// open_display() (on the screen with its first frame, at the program's first wait or poll), the
+// sound output once the window has shown its first frame (or at the first tone), the terminal
+// by the first console text or the first key wanted with no window open.
 // Whatever was brought up is put back by the destructor. Closing the window is reported to the
 // PC, which ends the program.
 //
@@ -88,6 +89,7 @@ class SdlHost final : public Host {
   bool create_window(Framebuffer& screen);
   void destroy_window();
   void draw();
+  void show_first_frame();
   void upload();
   void update_refresh_rate();
   // events.cpp
@@ -126,6 +128,7 @@ class SdlHost final : public Host {
   double frame_interval_ms_ = 1000.0 / 60.0;
   bool redraw_ = false;    // the window needs the last frame again (exposed, resized)
   bool reupload_ = false;  // the texture lost its contents
+  bool mapped_ = false;    // the window has been asked onto the screen, with its first frame
   bool shown_ = false;     // the window has been on the screen
 
   // Events.

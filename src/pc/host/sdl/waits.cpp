@@ -56,6 +56,7 @@ void SdlHost::sleep_plainly_until(double deadline_ms) {
 }
 
 void SdlHost::sleep_until(double deadline_ms) {
+  show_first_frame();
   waited_since_tone_ = true;
   slept_to_ms_ = -std::numeric_limits<double>::infinity();
   const double remaining = deadline_ms - now_ms();
@@ -73,7 +74,11 @@ void SdlHost::sleep_until(double deadline_ms) {
   } else {
     sleep_plainly_until(deadline_ms);
     slept_to_ms_ = deadline_ms;
+    return;
   }
+  // Woken past the deadline itself (the process not run at once, on a busy machine): the wait
+  // is over, and it ended at its deadline as far as the tones go, as a plain sleep's does.
+  if (now_ms() >= deadline_ms) slept_to_ms_ = deadline_ms;
 }
 
 // A poll's pause needs no exact end, so it is one blocking wait that input cuts short: no spin.
@@ -84,6 +89,7 @@ void SdlHost::pause(double ms) {
     sleep_until(now_ms() + ms);
     return;
   }
+  show_first_frame();
   open_speaker_when_shown();
   display_quiet_ = !wait_for_desktop(std::max(0, int(std::ceil(ms))));
 }
