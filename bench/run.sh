@@ -6,7 +6,7 @@
 # Every figure is set against a baseline measured in the same run.
 #
 # Usage: bench/run.sh BUILD_DIR [SECTION...]
-#   SECTION: draw, desktop, clock, poll, sound (default: all five, written to bench/RESULTS.md;
+#   SECTION: draw, sim, desktop, clock, poll, sound (default: all six, written to bench/RESULTS.md;
 #   with a choice of sections the results go to standard output only).
 # Exit status 0 done, 1 failed, 77 skipped (a tool is missing).
 
@@ -16,11 +16,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(realpath "${1:?usage: bench/run.sh BUILD_DIR [SECTION...]}")
 shift
 sections=("$@")
-all_sections=(draw desktop clock poll sound)
+all_sections=(draw sim desktop clock poll sound)
 [ ${#sections[@]} -eq 0 ] && sections=("${all_sections[@]}")
 for s in "${sections[@]}"; do
-  case $s in draw | desktop | clock | poll | sound) ;; *)
-    echo "run.sh: unknown section $s (draw, desktop, clock, poll, sound)" >&2
+  case $s in draw | sim | desktop | clock | poll | sound) ;; *)
+    echo "run.sh: unknown section $s (draw, sim, desktop, clock, poll, sound)" >&2
     exit 2
     ;;
   esac
@@ -207,13 +207,18 @@ if wants draw; then
   fill_missed=0
   for p in 1 4; do
     t=$(ns "FloodFillWholeScreen/pattern:$p") || no_figure "FloodFillWholeScreen/pattern:$p"
-    r=$(calc "$t / $limit" 1)
-    m=$(meets "$r <= 4")
+    r=$(calc "$t / $limit" 2)
+    m=$(meets "$r <= 1.5")
     [ "$m" = yes ] || fill_missed=1
     name=$([ $p = 1 ] && echo "solid" || echo "pattern 4 (slashes)")
-    out "| flood fill of the whole screen, $name | $(calc "$t / 1e3" 1) µs | $r | $(calc "100 * $t / $refresh_ns" 2)% | ≤ 4× the baseline | $m |"
+    out "| flood fill of the whole screen, $name | $(calc "$t / 1e3" 1) µs | $r | $(calc "100 * $t / $refresh_ns" 2)% | ≤ 1.5× the baseline | $m |"
   done
+  t=$(ns FloodFillBall) || no_figure FloodFillBall
+  out "| flood fill of the ball (slashes inside its rim, as the try screen paints it) | $(calc "$t / 1e3" 1) µs | $(calc "$t / $limit" 2) | $(calc "100 * $t / $refresh_ns" 2)% | | |"
+  t=$(ns FloodFillSmallRooms) || no_figure FloodFillSmallRooms
+  out "| flood fill of a screen of 7×7 rooms with doors (an edge every 8 pixels, both ways) | $(calc "$t / 1e3" 1) µs | $(calc "$t / $limit" 1) | $(calc "100 * $t / $refresh_ns" 2)% | | |"
   screens_missed=0
+  session=0
   for b in "TryScreen:the try screen with its chart (tryscreen, symbolarray, symbolchart)" \
     "Reveal:the reveal (everything it draws, its pauses free)" \
     "AboutScreen:the About screen with its nine countdown steps"; do
@@ -221,35 +226,51 @@ if wants draw; then
     share=$(calc "100 * $t / $refresh_ns" 1)
     m=$(meets "$share < 25")
     [ "$m" = yes ] || screens_missed=1
+    session=$(calc "$session + $t" 1)
     out "| ${b#*:} | $(calc "$t / 1e6" 3) ms | $(calc "$t / $limit" 1) | $share% | well under one refresh (< 25%) | $m |"
   done
+  # Before the drawing was reworked (each glyph pixel a run of its own, each circle column a
+  # square root) the three screens took 0.35 ms on a quiet machine, 0.56 ms on a loaded one.
+  session_m=$(meets "$session <= 175000")
+  [ "$session_m" = yes ] || screens_missed=1
+  out "| a whole session's drawing (the three above) | $(calc "$session / 1e6" 3) ms | $(calc "$session / $limit" 1) | $(calc "100 * $session / $refresh_ns" 1)% | ≤ 0.175 ms, half the 0.35 ms before | $session_m |"
   for g in "219:full block" "3:heart, as the reveal may show"; do
     t=$(ns "GlyphSize15/code:${g%%:*}") || no_figure "GlyphSize15/code:${g%%:*}"
     out "| a glyph of font 0 at size 15 (120×120), ${g#*:} | $(calc "$t / 1e3" 1) µs | $(calc "$t / $limit" 2) | $(calc "100 * $t / $refresh_ns" 3)% | | |"
   done
   out ""
   if [ "$fill_missed" = 1 ]; then
-    notes+=("**The whole-screen flood fill** (src/pc/graphics/raster/flood_fill.cpp) makes three
-passes where the baseline makes one, and two of them are slow. Sampled with perf (when this
-was looked into), about half of its time goes to \`mark_border\`, which builds the scratch mask eight bytes at a time in plain
-integer arithmetic (GCC 12 at -O2 does not vectorise it, nor the simpler byte-by-byte loop);
-about a quarter goes to \`paint\`, which stores the pattern cell by cell, 8 bytes a store; the
-rest is the \`memchr\` scans and the \`memset\` of the mask. The mask also doubles the memory the
-fill touches: 640×480 bytes of screen and as many of mask, 600 KiB against an L2 cache of
-$(cat /sys/devices/system/cpu/cpu0/cache/index2/size 2>/dev/null || echo "unknown size") here.
-A trial copy with the mask compared 16 bytes at a time (SSE2 \`_mm_cmpeq_epi8\`, part of every
-x86-64) and each run painted by one \`memcpy\` from the eight rows of the pattern laid out once
-per fill took about 55% of the time (about 6.5× the baseline, both patterns): better, still not
-within 4×, because the fill still reads the whole screen into a whole mask before it paints,
-which the baseline never has to. Within 4× needs a fill that builds no mask: one that finds the
-border by searching the screen rows themselves (\`memchr\` for the border colour, vectorised in
-glibc) and keeps what it has painted as runs per row, so that it reads the screen once and
-writes it once.")
+    notes+=("**The whole-screen flood fill** is over 1.5× the baseline. Such a fill paints the
+rows without its border colour (by their colour record, \`Framebuffer::row_colours\`) whole and
+together: one \`memset\` for a solid pattern, the pattern's eight rows copied and doubled for
+the others. What is left is the fill's bookkeeping of the seed row and, on a busy machine, the
+memory's own speed, which the baseline meets with the same kind of write.")
   fi
   if [ "$screens_missed" = 1 ]; then
-    notes+=("**A screen took a quarter of a refresh or more**: see the drawing table; the
-whole-screen fills are most of every screen's time.")
+    notes+=("**A screen took a quarter of a refresh or more, or a session's drawing over
+0.175 ms**: see the drawing table.")
   fi
+fi
+
+# --- whole sessions on vellmora-sim -----------------------------------------------------------
+
+if wants sim; then
+  echo "run.sh: whole sessions on vellmora-sim (about a minute)" >&2
+  "$here/sim_sessions.sh" "$build" >"$work/sim.md" 2>"$work/sim.log" || {
+    show_log "$work/sim.log"
+    fail "sim_sessions.sh failed"
+  }
+  # The median rate of the many-in-one-process case: the middle figure of its second column.
+  batch_rate=$(awk -F'|' '/in one process/ { split($3, f, "/"); gsub(/ /, "", f[2]); print f[2]; exit }' \
+    "$work/sim.md")
+  [ -n "$batch_rate" ] || fail "sim_sessions.sh gave no figure"
+  out "## Whole sessions on vellmora-sim" ""
+  out "\`bench/sim_sessions.sh\`: a whole session (Enter, the symbol, T, Enter, X and the countdown," \
+    "no trace, no shots) run as one process each, the baseline, and as many in one process." ""
+  while IFS= read -r line; do out "$line"; done <"$work/sim.md"
+  out "" "Target: at least 2,000 sessions a second on one core in one process: $(meets "$batch_rate >= 2000") (median $batch_rate)." ""
+  [ "$(meets "$batch_rate >= 2000")" = yes ] || notes+=("**vellmora-sim ran under 2,000 whole
+sessions a second in one process** ($batch_rate): see its table.")
 fi
 
 # --- the desktop program against a minimal one -------------------------------------------------
