@@ -93,16 +93,8 @@ stop() {
 
 # --- numbers ---------------------------------------------------------------------------------
 
-calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
-# "yes" when the awk condition holds, else "**no**".
-meets() { awk "BEGIN { exit !($1) }" && echo yes || echo "**no**"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# "min / median / max" of the numbers on standard input, with $1 decimals (default 2).
-spread() {
-  sort -g | awk -v d="${1:-2}" '{ v[NR] = $1 } END { f = "%." d "f"
-    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf f " / " f " / " f "\n", v[1], m, v[NR] }'
-}
+# shellcheck source=bench/numbers.sh
+source "$here/numbers.sh"
 
 # CPU time over wall time of process $1 during the next $2 seconds, in % of one core.
 cpu_percent() {
@@ -406,7 +398,7 @@ if wants desktop; then
       /^Rss:/ { kb[name] += $2 }
       END { for (n in kb) print kb[n], n }' /proc/"$1"/smaps
   }
-  starts=9
+  starts=15
   for run in $(seq "$starts"); do
     for driver in dummy machine; do
       for who in ours minimal; do
