@@ -64,6 +64,9 @@ depends=$(field Depends)
 for lib in libsdl2 libpng16 libx11-6 libc6 libstdc++6; do
   [[ ", $depends" == *", $lib"* ]] || fail "Depends lacks $lib: '$depends'"
 done
+# The plugin that draws the window's frame on Wayland.
+[[ ", $(field Recommends)" == *", libdecor-0-plugin-1-cairo"* ]] ||
+  fail "Recommends lacks libdecor-0-plugin-1-cairo: '$(field Recommends)'"
 
 # --- its files ---
 dpkg-deb -c "$deb" | awk '{ print $1, $NF }' >"$work/contents" || fail "dpkg-deb -c cannot list $deb"

@@ -37,7 +37,7 @@ run --version
 [ -z "$err" ] || fail "--version: standard error holds: $err"
 
 for bad in "--bogus:unknown option '--bogus'" "--volume=abc:--volume wants a whole number from 0 to 100, not 'abc'" \
-  "--fullscreen --volume:option '--volume' needs a value"; do
+  "--fullscreen --volume:option '--volume' needs a value" "--scale=large:--scale wants 'integer' or 'fit', not 'large'"; do
   words=${bad%%:*} message=${bad#*:}
   # shellcheck disable=SC2086
   run $words

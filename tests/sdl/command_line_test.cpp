@@ -27,8 +27,12 @@ TEST(CommandLine, OptionsAndWhatTheyAsk) {
     bool fullscreen;
     std::optional<int> volume;
     bool mute;
+    Scaling scaling = Scaling::integer;
   } const cases[] = {
       {{}, Action::run, false, std::nullopt, false},
+      {{"--scale", "fit"}, Action::run, false, std::nullopt, false, Scaling::fit},
+      {{"--scale=fit", "--scale=integer"}, Action::run, false, std::nullopt, false},
+      {{"--sc", "fit", "--fullscreen"}, Action::run, true, std::nullopt, false, Scaling::fit},
       // Words that are not options are ignored, as the DOS program ignored them.
       {{"hello", "42", "-"}, Action::run, false, std::nullopt, false},
       {{"--fullscreen", "--mute"}, Action::run, true, std::nullopt, true},
@@ -50,6 +54,7 @@ TEST(CommandLine, OptionsAndWhatTheyAsk) {
     EXPECT_EQ(got.options.fullscreen, c.fullscreen);
     EXPECT_EQ(got.options.volume, c.volume);
     EXPECT_EQ(got.options.mute, c.mute);
+    EXPECT_EQ(got.options.scaling, c.scaling);
   }
 }
 
@@ -69,6 +74,10 @@ TEST(CommandLine, ABadOptionIsNamedInOneLine) {
       {{"--volume=-1"}, "--volume wants a whole number from 0 to 100, not '-1'"},
       {{"--volume="}, "--volume wants a whole number from 0 to 100, not ''"},
       {{"--volume", "%s%n"}, "--volume wants a whole number from 0 to 100, not '%s%n'"},
+      {{"--scale"}, "option '--scale' needs a value"},
+      {{"--scale", "2"}, "--scale wants 'integer' or 'fit', not '2'"},
+      {{"--scale=Fit"}, "--scale wants 'integer' or 'fit', not 'Fit'"},
+      {{"--scale", "%s"}, "--scale wants 'integer' or 'fit', not '%s'"},
       // Help asked for with a mistake: the mistake is told, not the help.
       {{"--help", "--bogus"}, "unknown option '--bogus'"},
   };
@@ -81,7 +90,8 @@ TEST(CommandLine, ABadOptionIsNamedInOneLine) {
 
 TEST(CommandLine, TheUsageNamesEveryOptionAndTheVersionComesFirst) {
   const std::string usage = usage_text();
-  for (const char* option : {"--fullscreen", "--volume N", "--mute", "--help", "--version"}) {
+  for (const char* option :
+       {"--fullscreen", "--volume N", "--mute", "--scale MODE", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(version_text().rfind("Vellmora I 1.01.02\n", 0), 0u) << version_text();

@@ -17,10 +17,14 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pc/exit.h"
+#include "pc/graphics/fonts/font8x8.h"
 #include "pc/graphics/palette.h"
+#include "pc/host/sdl/overlay.h"
+#include "pc/host/sdl/scaler.h"
 #include "pc/host/sdl/screenshot.h"
 #include "pc/machine.h"
 #include "support/raw_samples.h"
@@ -198,6 +202,154 @@ TEST(Screenshot, AFolderThatCannotBeMadeLeavesNothing) {
   EXPECT_EQ(file_names(scratch.path()), std::set<std::string>{"file"});
 }
 
+TEST(SdlScaler, WherePictureGoesAndWhichPixelThePointerIsOn) {
+  using sdl::Rect;
+  using sdl::Scaling;
+  const sdl::Size screen{640, 480};
+  struct {
+    Scaling scaling;
+    sdl::Size output;
+    Rect expected;
+  } const rects[] = {
+      {Scaling::integer, {640, 480}, {0, 0, 640, 480}},
+      {Scaling::integer, {1000, 700}, {180, 110, 640, 480}},
+      {Scaling::integer, {1400, 1000}, {60, 20, 1280, 960}},
+      {Scaling::integer, {3840, 2160}, {640, 120, 2560, 1920}},
+      {Scaling::integer, {600, 400}, {-20, -40, 640, 480}},  // a desktop smaller than the screen
+      {Scaling::fit, {640, 480}, {0, 0, 640, 480}},
+      {Scaling::fit, {1000, 700}, {33, 0, 933, 700}},
+      {Scaling::fit, {1920, 1080}, {240, 0, 1440, 1080}},
+      {Scaling::fit, {1024, 768}, {0, 0, 1024, 768}},
+      {Scaling::fit, {700, 1000}, {0, 237, 700, 525}},
+      {Scaling::fit, {600, 400}, {33, 0, 533, 400}},
+  };
+  for (const auto& c : rects) {
+    SCOPED_TRACE(testing::Message()
+                 << sdl::scaling_name(c.scaling) << " " << c.output.w << "x" << c.output.h);
+    const Rect r = sdl::picture_rect(c.scaling, c.output, screen);
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.w, r.h}),
+              (std::vector<int>{c.expected.x, c.expected.y, c.expected.w, c.expected.h}));
+  }
+  EXPECT_EQ(sdl::sharp_multiple({240, 0, 1440, 1080}, screen), 3);
+  EXPECT_EQ(sdl::sharp_multiple({0, 0, 1280, 960}, screen), 2);
+  EXPECT_EQ(sdl::sharp_multiple({33, 0, 533, 400}, screen), 1);
+
+  // Window coordinates; on a desktop scaled to 200 % the drawable has twice the pixels.
+  struct {
+    const char* what;
+    sdl::Size window, output;
+    Rect picture;
+    int x, y, px, py;
+  } const points[] = {
+      {"1x, the corner", {640, 480}, {640, 480}, {0, 0, 640, 480}, 0, 0, 0, 0},
+      {"1x, the far corner", {640, 480}, {640, 480}, {0, 0, 640, 480}, 639, 479, 639, 479},
+      {"2x letterboxed", {1400, 1000}, {1400, 1000}, {60, 20, 1280, 960}, 261, 121, 100, 50},
+      {"in the margin", {1400, 1000}, {1400, 1000}, {60, 20, 1280, 960}, 10, 999, 0, 479},
+      {"200 %, 2x on 1x", {640, 480}, {1280, 960}, {0, 0, 1280, 960}, 100, 50, 100, 50},
+      {"200 %, 2x on 1x, last", {640, 480}, {1280, 960}, {0, 0, 1280, 960}, 639, 479, 639, 479},
+      {"200 %, letterboxed", {700, 500}, {1400, 1000}, {60, 20, 1280, 960}, 30, 10, 0, 0},
+      {"200 %, letterboxed, inside",
+       {700, 500},
+       {1400, 1000},
+       {60, 20, 1280, 960},
+       130,
+       35,
+       100,
+       25},
+      {"200 %, fit", {500, 350}, {1000, 700}, {33, 0, 933, 700}, 250, 175, 321, 240},
+      {"200 %, fit, left edge", {500, 350}, {1000, 700}, {33, 0, 933, 700}, 16, 0, 0, 0},
+      {"200 %, fit, next", {500, 350}, {1000, 700}, {33, 0, 933, 700}, 17, 1, 1, 2},
+      {"200 %, fit, right edge", {500, 350}, {1000, 700}, {33, 0, 933, 700}, 482, 349, 639, 479},
+      {"fit", {1000, 700}, {1000, 700}, {33, 0, 933, 700}, 33 + 933 / 2, 350, 320, 240},
+  };
+  for (const auto& c : points) {
+    SCOPED_TRACE(c.what);
+    const sdl::Point p = sdl::screen_point(c.x, c.y, c.window, c.output, c.picture, screen);
+    EXPECT_EQ(p.x, c.px);
+    EXPECT_EQ(p.y, c.py);
+  }
+}
+
+TEST(SdlScaler, TheScaleIsNamedOnTheCommandLine) {
+  for (const sdl::Scaling s : {sdl::Scaling::integer, sdl::Scaling::fit}) {
+    EXPECT_EQ(sdl::parse_scaling(sdl::scaling_name(s)), s);
+  }
+  for (const char* bad : {"", "Fit", "whole", "fit "})
+    EXPECT_EQ(sdl::parse_scaling(bad), std::nullopt);
+}
+
+TEST(SdlMessage, LinesOfThePcsCharacters) {
+  const std::string long_name = std::string(90, 'n');
+  struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"one line", "Sound off", {"Sound off"}},
+      {"empty", "", {}},
+      {"the PC's own characters", "Caf\xC3\xA9 \xE2\x82\xAC \xC3", {"Caf\x82 ? ?"}},
+      {"control characters", "a\tb\nc", {"a b c"}},
+      {"broken at a space",
+       "No screenshot: the folder /home/someone/Pictures/a rather long name of a folder "
+       "could not be made",
+       {"No screenshot: the folder /home/someone/Pictures/a rather long name of a",
+        "folder could not be made"}},
+      {"a word too long cut", "x " + long_name, {"x", std::string(76, 'n'), std::string(14, 'n')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sdl::message_lines(c.text), c.lines);
+  }
+}
+
+// The characters of a message in a w x h picture of 0xRRGGBB drawn at `scale`, read back with
+// the PC's font, a line each: its box is whatever is not `background` (nor the black around the
+// picture), its characters the pure white in it. Empty with no message.
+std::string read_message(const std::vector<std::uint32_t>& pixels, int w, int h, int scale,
+                         std::uint32_t background) {
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = pixels[std::size_t(y * w + x)];
+      if (p == background || p == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return "";
+  const int pad = sdl::kMessagePadding * scale;
+  const int cell = 8 * scale;
+  const int columns = (right - left + 1 - 2 * pad) / cell;
+  const int rows = (bottom - top + 1 - 2 * pad) / cell;
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    std::string line;
+    for (int col = 0; col < columns; ++col) {
+      Glyph8x8 seen{};
+      for (int gy = 0; gy < 8; ++gy) {
+        for (int gx = 0; gx < 8; ++gx) {
+          const int x = left + pad + col * cell + gx * scale + scale / 2;
+          const int y = top + pad + row * cell + gy * scale + scale / 2;
+          if (pixels[std::size_t(y * w + x)] == 0xFFFFFF) seen[std::size_t(gy)] |= 0x80 >> gx;
+        }
+      }
+      char c = '#';  // no glyph of the font
+      for (int code = 32; code < 256; ++code) {
+        if (font8x8[std::size_t(code)] == seen) {
+          c = char(code);
+          break;
+        }
+      }
+      line += c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += (row > 0 ? "\n" : "") + line;
+  }
+  return text;
+}
+
 class SdlHostTest : public ::testing::Test {
  protected:
   ScopedEnv video_{"SDL_VIDEODRIVER", "offscreen"};
@@ -273,7 +425,7 @@ class SdlHostTest : public ::testing::Test {
     push(e);
   }
 
-  // Window coordinates, as the desktop reports them; SDL takes them to the picture's pixels.
+  // Window coordinates, as the desktop reports them; the host takes them to the screen's pixels.
   static void push_motion(int x, int y) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
@@ -303,6 +455,19 @@ class SdlHostTest : public ::testing::Test {
       out.push_back(code == 0 ? 1000 + keyboard.read() : code);
     }
     return out;
+  }
+
+  // The message the window shows, read back at `scale` over a screen of `background`.
+  static std::string shown_message(int scale, std::uint32_t background) {
+    int w, h;
+    const std::vector<std::uint32_t> p = window_pixels(w, h);
+    return read_message(p, w, h, scale, background);
+  }
+
+  static sdl::Options scaled(sdl::Scaling scaling) {
+    sdl::Options options;
+    options.scaling = scaling;
+    return options;
   }
 
   // Presents whatever is pending, waiting as long as the frame pacing asks.
@@ -488,6 +653,239 @@ TEST_F(SdlHostTest, PointerInScreenPixelsWhateverTheScale) {
     EXPECT_EQ(input().mouse().x, c.x) << "window " << c.wx << "," << c.wy;
     EXPECT_EQ(input().mouse().y, c.y) << "window " << c.wx << "," << c.wy;
   }
+}
+
+// A screen whose odd columns have blue in them and odd rows green: in the window, a pixel's
+// blue is how much of it odd columns make, its green how much odd rows do, blended or not.
+void draw_odd_rows_and_columns(Framebuffer& screen) {
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) screen.put(x, y, std::uint8_t(x % 2 + 2 * (y % 2)));
+  }
+}
+
+TEST_F(SdlHostTest, ThePictureFillsItsPlaceAndClicksLandOnThePixelDrawnThere) {
+  using sdl::Scaling;
+  struct {
+    Scaling scaling;
+    int w, h;           // 0: fullscreen (the off-screen driver's desktop is 1024x768)
+    sdl::Rect picture;  // where it is drawn
+  } const cases[] = {
+      {Scaling::integer, 0, 0, {192, 144, 640, 480}},
+      {Scaling::fit, 0, 0, {0, 0, 1024, 768}},
+      {Scaling::integer, 640, 480, {0, 0, 640, 480}},
+      {Scaling::integer, 1000, 700, {180, 110, 640, 480}},
+      {Scaling::integer, 1400, 1000, {60, 20, 1280, 960}},
+      {Scaling::integer, 1920, 1080, {320, 60, 1280, 960}},
+      {Scaling::fit, 640, 480, {0, 0, 640, 480}},
+      {Scaling::fit, 800, 600, {0, 0, 800, 600}},
+      {Scaling::fit, 1000, 700, {33, 0, 933, 700}},
+      {Scaling::fit, 700, 1000, {0, 237, 700, 525}},
+      {Scaling::fit, 1280, 960, {0, 0, 1280, 960}},
+      {Scaling::fit, 1400, 1000, {33, 0, 1333, 1000}},
+      {Scaling::fit, 1920, 1080, {240, 0, 1440, 1080}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << sdl::scaling_name(c.scaling) << " " << c.w << "x" << c.h);
+    sdl::Options options = scaled(c.scaling);
+    options.fullscreen = c.w == 0;
+    use_host(options);
+    open();
+    if (c.w > 0) SDL_SetWindowSize(window(), c.w, c.h);
+    // White where the picture is, black around it.
+    screen_.clear(15);
+    show();
+    int w, h;
+    std::vector<std::uint32_t> p = window_pixels(w, h);
+    ASSERT_EQ(w, c.w > 0 ? c.w : 1024);
+    ASSERT_EQ(h, c.h > 0 ? c.h : 768);
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t v = p[std::size_t(y * w + x)];
+        if (v == 0) continue;
+        ASSERT_EQ(v, 0xFFFFFFu) << "at " << x << "," << y;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_EQ((std::vector<int>{left, top, right - left + 1, bottom - top + 1}),
+              (std::vector<int>{c.picture.x, c.picture.y, c.picture.w, c.picture.h}));
+
+    // A click on a window pixel lands on the PC pixel mostly drawn there: an odd column where
+    // they make most of it, an even one where they make little (and the same for rows).
+    draw_odd_rows_and_columns(screen_);
+    show();
+    p = window_pixels(w, h);
+    int checked = 0, tried = 0;
+    for (int y = c.picture.y; y < c.picture.y + c.picture.h; y += 3) {
+      for (int x = c.picture.x + y % 4; x < c.picture.x + c.picture.w; x += 4) {
+        const std::uint32_t v = p[std::size_t(y * w + x)];
+        const double odd_column = double(v & 255) / 0xAA;
+        const double odd_row = double(v >> 8 & 255) / 0xAA;
+        ++tried;
+        if (std::fabs(odd_column - 0.5) < 0.2 || std::fabs(odd_row - 0.5) < 0.2) continue;
+        push_motion(x, y);
+        m_.poll();
+        const int px = input().mouse().x, py = input().mouse().y;
+        ASSERT_EQ(px % 2 == 1, odd_column > 0.5)
+            << "window " << x << "," << y << " gave " << px << "," << py << ", #" << std::hex << v;
+        ASSERT_EQ(py % 2 == 1, odd_row > 0.5)
+            << "window " << x << "," << y << " gave " << px << "," << py << ", #" << std::hex << v;
+        ++checked;
+      }
+    }
+    // And at the picture's corners, its corners.
+    for (const auto& [x, y, px, py] :
+         {std::tuple{c.picture.x, c.picture.y, 0, 0},
+          std::tuple{c.picture.x + c.picture.w - 1, c.picture.y + c.picture.h - 1, 639, 479}}) {
+      push_motion(x, y);
+      m_.poll();
+      EXPECT_EQ(input().mouse().x, px);
+      EXPECT_EQ(input().mouse().y, py);
+    }
+    EXPECT_GT(checked, tried / 3);
+    m_.close_display();
+  }
+}
+
+TEST_F(SdlHostTest, FitKeepsEveryPixelSharpAndTheSameSize) {
+  // Stripes a PC pixel wide, across and down.
+  const auto stripes = [&](bool across) {
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) screen_.put(x, y, (across ? y : x) % 2 ? 15 : 1);
+    }
+  };
+  const auto pure = [](std::uint32_t v) { return v == 0x0000AA || v == 0xFFFFFF; };
+  struct {
+    int w, h;
+  } const sizes[] = {{1280, 960}, {1400, 1000}, {1920, 1080}, {2560, 1440}};
+  use_host(scaled(sdl::Scaling::fit));
+  open();
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    SDL_SetWindowSize(window(), size.w, size.h);
+    const sdl::Rect r = sdl::picture_rect(sdl::Scaling::fit, {size.w, size.h}, {640, 480});
+    const bool whole = r.w % 640 == 0;
+    for (const bool across : {false, true}) {
+      stripes(across);
+      show();
+      int w, h;
+      const std::vector<std::uint32_t> p = window_pixels(w, h);
+      // Along the middle row (or column) of the picture: each PC pixel has pixels of its own
+      // colour, and between two of them at most one pixel blends them: not blurred.
+      const int n = across ? r.h : r.w;
+      std::vector<std::uint32_t> line;
+      for (int i = 0; i < n; ++i) {
+        const int x = across ? r.x + r.w / 2 : r.x + i;
+        const int y = across ? r.y + i : r.y + r.h / 2;
+        line.push_back(p[std::size_t(y * w + x)]);
+      }
+      int runs = 0, blended = 0;
+      for (int i = 0; i < n; ++i) {
+        if (!pure(line[std::size_t(i)])) {
+          ++blended;
+          ASSERT_TRUE(i == 0 || pure(line[std::size_t(i - 1)])) << "two blended at " << i;
+        } else if (i == 0 || line[std::size_t(i - 1)] != line[std::size_t(i)]) {
+          ++runs;
+        }
+      }
+      EXPECT_EQ(runs, across ? 480 : 640);
+      // A whole multiple is the screen's pixels copied; any other blends the pixels' edges, so
+      // that each comes out the same size.
+      if (whole) {
+        EXPECT_EQ(blended, 0);
+      } else {
+        EXPECT_GT(blended, n / 10);
+      }
+    }
+  }
+}
+
+TEST_F(SdlHostTest, CtrlAltFSwitchesTheScaleAndTheProgramNeverSeesIt) {
+  open();
+  SDL_SetWindowSize(window(), 1000, 700);
+  screen_.clear(15);
+  show();
+  const auto left_edge = [&] {
+    int w, h;
+    const std::vector<std::uint32_t> p = window_pixels(w, h);
+    for (int x = 0; x < w; ++x) {
+      if (p[std::size_t(350 * w + x)] != 0) return x;
+    }
+    return -1;
+  };
+  EXPECT_EQ(left_edge(), 180);
+  for (const auto& [edge, says] : {std::pair{33, "Scale: fit"}, std::pair{180, "Scale: integer"}}) {
+    push_key(SDLK_f, SDL_SCANCODE_F, KMOD_LCTRL | KMOD_LALT);
+    push_text("f");
+    m_.poll();
+    show();
+    EXPECT_EQ(left_edge(), edge);
+    EXPECT_EQ(shown_message(1, 0xFFFFFF), says);
+  }
+  // The right Alt, as AltGr, is no chord.
+  push_key(SDLK_f, SDL_SCANCODE_F, KMOD_LCTRL | KMOD_RALT | KMOD_MODE);
+  m_.poll();
+  show();
+  EXPECT_EQ(left_edge(), 180);
+  EXPECT_EQ(codes(), std::vector<int>{});
+}
+
+TEST_F(SdlHostTest, AMessageIsShownForAMomentOverThePictureNeverInTheScreen) {
+  open();
+  SDL_SetWindowSize(window(), 1280, 960);  // at 2x, so is the message
+  screen_.clear(2);
+  show();
+  EXPECT_FALSE(host().frame_pending());
+  const std::vector<std::uint8_t> drawn = screen_.pixels();
+  const auto message = [] { return shown_message(2, 0x00AA00); };
+  push_key(SDLK_m, SDL_SCANCODE_M, KMOD_LCTRL | KMOD_LALT);
+  m_.poll();
+  const double pressed = host().now_ms();
+  EXPECT_TRUE(host().frame_pending()) << "no frame for the message";
+  show();
+  EXPECT_EQ(message(), "Sound off");
+  // Nothing more to draw while it is up (if this ran soon enough to tell).
+  m_.wait_until(host().now_ms() + 200.0);
+  if (host().now_ms() - pressed < 1500.0) {
+    EXPECT_FALSE(host().frame_pending());
+  }
+  EXPECT_EQ(message(), "Sound off");
+  // The program's screen knows nothing of it.
+  EXPECT_FALSE(screen_.changed());
+  EXPECT_EQ(screen_.pixels(), drawn);
+
+  // Gone after two seconds or so, with a frame of its own.
+  m_.wait_until(pressed + 2100.0);
+  EXPECT_EQ(message(), "");
+  EXPECT_FALSE(host().frame_pending());
+
+  push_key(SDLK_m, SDL_SCANCODE_M, KMOD_LCTRL | KMOD_LALT);
+  m_.poll();
+  show();
+  EXPECT_EQ(message(), "Sound on");
+  EXPECT_EQ(screen_.pixels(), drawn);
+  EXPECT_EQ(codes(), std::vector<int>{});
+}
+
+TEST_F(SdlHostTest, ALongWaitWakesForTheMessageToGo) {
+  open();
+  screen_.clear(2);
+  show();
+  push_key(SDLK_m, SDL_SCANCODE_M, KMOD_LCTRL | KMOD_LALT);
+  m_.poll();
+  show();
+  const double deadline = host().now_ms() + 10000.0;
+  // As the machine's waits sleep: until the deadline, or a frame is due.
+  while (!host().frame_pending() && host().now_ms() < deadline) host().sleep_until(deadline);
+  EXPECT_LT(host().now_ms(), deadline - 5000.0) << "slept past the message's end";
+  m_.present();
+  EXPECT_EQ(shown_message(1, 0x00AA00), "");
+}
+
+TEST_F(SdlHostTest, TheWindowAsksForTheDrawablesOwnPixels) {
+  open();
+  EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_ALLOW_HIGHDPI, 0u);
 }
 
 TEST_F(SdlHostTest, MouseButtonsAsThePcDriverNumbersThem) {
@@ -813,6 +1211,25 @@ TEST_F(SdlHostTest, ScreenshotKeysSaveTheScreenUnderNewNames) {
     EXPECT_TRUE(std::regex_match(name, pattern));
     expect_colour_bands(read_rgb_png(folder / name));
   }
+
+  // The window tells the last one's name; and one taken with a message up has none in it.
+  screen_.clear(3);
+  show();
+  int w, h;
+  std::vector<std::uint32_t> p = window_pixels(w, h);
+  const std::string said = read_message(p, w, h, 2, 0x00AAAA);
+  ASSERT_TRUE(said.starts_with("Screenshot saved: ")) << said;
+  EXPECT_EQ(names.count(said.substr(18)), 1u) << said;
+  push_key(SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL | KMOD_LALT);
+  m_.poll();
+  show();
+  std::set<std::string> now = file_names(folder);
+  ASSERT_EQ(now.size(), 4u);
+  for (const std::string& name : names) now.erase(name);
+  p = window_pixels(w, h);
+  EXPECT_EQ(read_message(p, w, h, 2, 0x00AAAA), "Screenshot saved: " + *now.begin());
+  const RgbPicture last = read_rgb_png(folder / *now.begin());
+  EXPECT_EQ(last.pixels, std::vector<std::uint32_t>(640 * 480, 0x00AAAA));
 }
 
 TEST_F(SdlHostTest, AScreenshotThatCannotBeSavedSaysSoOnceAndNothingElse) {
@@ -829,6 +1246,7 @@ TEST_F(SdlHostTest, AScreenshotThatCannotBeSavedSaysSoOnceAndNothingElse) {
       {"no folder to be made", nullptr, not_a_folder.c_str(), not_a_folder.c_str()},
   };
   open();
+  SDL_SetWindowSize(window(), 640, 480);
   screen_.clear(3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -843,6 +1261,13 @@ TEST_F(SdlHostTest, AScreenshotThatCannotBeSavedSaysSoOnceAndNothingElse) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    // And on the screen, in the same words.
+    show();
+    const std::string shown = shown_message(1, 0x00AAAA);
+    EXPECT_TRUE(shown.starts_with("No screenshot: ")) << shown;
+    if (shown.find('\n') == std::string::npos) {
+      EXPECT_EQ("vellmora: n" + shown.substr(1) + "\n", said);
+    }
     // The program goes on, and the next key is its own.
     EXPECT_EQ(codes(), std::vector<int>{'x'});
   }

@@ -48,14 +48,15 @@ fi
 # No sound card is needed, nor wanted: the program must run silently without one.
 export SDL_AUDIODRIVER=dummy
 
-# Starts the program; sets program_pid and window (its window's id), or fails.
+# Starts the program with the options after NAME; sets program_pid and window (its window's
+# id), or fails.
 start_program() {
   local name=$1 rc
   if [ -n "$program_pid" ]; then
     kill -KILL "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null
   fi
-  "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+  "$program" "${@:2}" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   program_pid=$!
   await_window "$program_pid" 10 && return 0
   if alive "$program_pid"; then
@@ -232,7 +233,39 @@ if start_program letterbox; then
   fi
 fi
 
-# --- case 3: the window's close button ends the program at once ---
+# --- case 3: clicks land where the picture is when it fits the window, between whole scales ---
+# The colour at (x, y) of the picture NAME of any size, as rrggbb.
+window_pixel() {
+  colours "$2" "$3" 1 1 "$work/$1.png"
+}
+if start_program fit --scale fit; then
+  # 933x700 from (33, 0): a PC pixel is 933/640 window pixels across, 700/480 down.
+  xdotool windowsize "$window" 1000 700
+  sleep 0.3
+  at() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", 33 + (x + 0.5) * 933 / 640, (y + 0.5) * 700 / 480 }'; }
+  read -r ox oy <<<"$(at 8 166)"
+  xdotool mousemove --window "$window" "$ox" "$oy" click 1
+  sleep 0.5
+  alive "$program_pid" || fail "fit: a click just outside the ball ended the program"
+  shot fit-try
+  c=$(window_pixel fit-try 900 600)
+  [ "$c" = ffffff ] || fail "fit: (900, 600) is #$c, not the try screen's white"
+  read -r bx by <<<"$(at 122 166)"
+  xdotool mousemove --window "$window" "$bx" "$by" click 1
+  read -r rx ry <<<"$(at 122 266)"
+  revealed=
+  for _ in $(seq 30); do
+    shot fit-reveal
+    [ "$(window_pixel fit-reveal "$rx" "$ry")" = ffffff ] && revealed=1 && break
+    sleep 0.1
+  done
+  [ -n "$revealed" ] || {
+    fail "fit: no reveal after a click on the ball"
+    show_logs fit
+  }
+fi
+
+# --- case 4: the window's close button ends the program at once ---
 if start_program close; then
   "$close_request" "$window" >/dev/null || fail "close: could not send the close request"
   if await_exit close 5; then

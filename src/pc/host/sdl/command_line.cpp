@@ -20,11 +20,12 @@ namespace {
 #define COMPILER "an unknown compiler"
 #endif
 
-enum Option { opt_fullscreen = 1, opt_volume, opt_mute, opt_help, opt_version };
+enum Option { opt_fullscreen = 1, opt_volume, opt_mute, opt_scale, opt_help, opt_version };
 
 const option kLongOptions[] = {{"fullscreen", no_argument, nullptr, opt_fullscreen},
                                {"volume", required_argument, nullptr, opt_volume},
                                {"mute", no_argument, nullptr, opt_mute},
+                               {"scale", required_argument, nullptr, opt_scale},
                                {"help", no_argument, nullptr, opt_help},
                                {"version", no_argument, nullptr, opt_version},
                                {nullptr, 0, nullptr, 0}};
@@ -78,6 +79,13 @@ CommandLine parse_command_line(int argc, char** argv) {
       case opt_mute:
         result.options.mute = true;
         break;
+      case opt_scale: {
+        const std::optional<Scaling> scaling = parse_scaling(optarg);
+        if (!scaling)
+          return bad("--scale wants 'integer' or 'fit', not '" + std::string(optarg) + "'");
+        result.options.scaling = *scaling;
+        break;
+      }
       case opt_help:
         if (result.action == CommandLine::Action::run) result.action = CommandLine::Action::help;
         break;
@@ -99,14 +107,17 @@ std::string usage_text() {
          "  --volume N    the speaker's volume, 0 (silent) to 100; the default is\n"
          "                VELLMORA_VOLUME, else 25\n"
          "  --mute        start with the sound off (Ctrl+Alt+M switches)\n"
+         "  --scale MODE  integer (the default): the largest whole scale that fits;\n"
+         "                fit: the largest picture that fits, its pixels kept sharp\n"
+         "                (Ctrl+Alt+F switches)\n"
          "  --help        show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"
          "Think of a two-digit number, subtract the sum of its digits, find the result's\n"
          "symbol in the chart, then click the crystal ball or press Enter. T tries again,\n"
          "X shows the About screen, which ends the program after nine seconds.\n"
-         "In the window: Alt+Enter fullscreen, Ctrl+Alt+M sound off and on, Print Screen\n"
-         "or Ctrl+Alt+S a screenshot into the pictures folder.\n";
+         "In the window: Alt+Enter fullscreen, Ctrl+Alt+M sound off and on, Ctrl+Alt+F\n"
+         "the scale, Print Screen or Ctrl+Alt+S a screenshot into the pictures folder.\n";
 }
 
 std::string version_text() {

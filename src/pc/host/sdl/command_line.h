@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "pc/host/sdl/scaler.h"
+
 namespace pc::sdl {
 
 // What the desktop's command line asks of the window and the speaker. The program itself takes
@@ -11,6 +13,7 @@ struct Options {
   bool fullscreen = false;
   std::optional<int> volume;  // 0..100; overrides VELLMORA_VOLUME
   bool mute = false;
+  Scaling scaling = Scaling::integer;
 };
 
 struct CommandLine {

@@ -1,12 +1,16 @@
 // The desktop host's display: the video subsystem, the window and what it shows.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "pc/graphics/palette.h"
 #include "pc/host/layout.h"
 #include "pc/host/sdl/names.h"
+#include "pc/host/sdl/overlay.h"
 #include "pc/host/sdl/sdl_host.h"
 
 namespace pc {
@@ -38,6 +42,13 @@ std::string video_failure(const std::string& sdl_error) {
 
 std::uint32_t argb(std::uint32_t rgb) {
   return 0xFF000000u | rgb;
+}
+
+// How long a message stays over the picture.
+constexpr double kMessageMs = 2000.0;
+
+SDL_Rect sdl_rect(const sdl::Rect& r) {
+  return {r.x, r.y, r.w, r.h};
 }
 
 }  // namespace
@@ -116,13 +127,14 @@ bool SdlHost::create_window(Framebuffer& screen) {
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;
-  // Whole-pixel scaling whatever the window's size, the rest of it black.
-  if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) return false;
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  // The picture's place is worked out at every frame from the drawable's own pixels (see
+  // picture_rect), and the pointer's from there; the renderer draws in those pixels.
   texture_ =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
   if (!texture_) return false;
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  // Opaque: copied, not blended, which is also the faster copy.
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   update_refresh_rate();
   reupload_ = true;
   display_ = sdl::display_connection(window_);
@@ -132,9 +144,15 @@ bool SdlHost::create_window(Framebuffer& screen) {
 void SdlHost::destroy_window() {
   mapped_ = false;
   shown_ = false;
+  if (message_) SDL_DestroyTexture(message_);
+  if (sharp_) SDL_DestroyTexture(sharp_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  message_ = nullptr;
+  message_shown_ = false;
+  sharp_ = nullptr;
+  sharp_multiple_ = 0;
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
@@ -159,7 +177,8 @@ void SdlHost::update_refresh_rate() {
 // Until the window is up, only a screen the program has drawn on is worth showing.
 bool SdlHost::frame_pending() {
   return screen_ != nullptr && renderer_ != nullptr &&
-         (screen_->changed() || pointer_due_ || (mapped_ && (redraw_ || reupload_)));
+         (screen_->changed() || pointer_due_ ||
+          (mapped_ && (redraw_ || reupload_ || message_due())));
 }
 
 // A program that waits or polls before drawing anything still gets its window, blank.
@@ -186,6 +205,70 @@ void SdlHost::upload() {
   SDL_UnlockTexture(texture_);
   screen_->mark_presented();
   reupload_ = false;
+  resharpen_ = true;
+}
+
+sdl::Rect SdlHost::picture_rect() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return sdl::picture_rect(scaling_, {w, h}, {screen_->width(), screen_->height()});
+}
+
+sdl::Point SdlHost::screen_point(int x, int y) {
+  if (!renderer_ || !screen_) return {x, y};
+  sdl::Size window, output;
+  SDL_GetWindowSize(window_, &window.w, &window.h);
+  SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
+  return sdl::screen_point(x, y, window, output, picture_rect(),
+                           {screen_->width(), screen_->height()});
+}
+
+// A whole scale is the screen's pixels copied; any other is the sharp scaler's: the screen
+// enlarged by whole pixels to the least multiple at or above the picture's size, then that
+// smoothed down to it. Each PC pixel comes out the same size, only its edges blended. The
+// enlarged screen is made again only when the screen has changed.
+void SdlHost::draw_picture(const sdl::Rect& picture) {
+  const SDL_Rect to = sdl_rect(picture);
+  const int w = screen_->width();
+  const int h = screen_->height();
+  const int multiple = sdl::sharp_multiple(picture, {w, h});
+  if (picture.w == w * multiple && picture.h == h * multiple) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    return;
+  }
+  if (multiple != sharp_multiple_) {
+    if (sharp_) SDL_DestroyTexture(sharp_);
+    sharp_ = nullptr;
+    sharp_multiple_ = multiple;
+    if (multiple > 1 && SDL_RenderTargetSupported(renderer_)) {
+      sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 w * multiple, h * multiple);
+    }
+    if (sharp_) {
+      SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+      SDL_SetTextureBlendMode(sharp_, SDL_BLENDMODE_NONE);
+    }
+    resharpen_ = true;
+  }
+  if (multiple == 1) {
+    // Smaller than the screen itself: only the smoothing.
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    return;
+  }
+  if (!sharp_) {
+    // No render targets here: whole pixels still, if not all of one size.
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    return;
+  }
+  if (resharpen_) {
+    SDL_SetRenderTarget(renderer_, sharp_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    resharpen_ = false;
+  }
+  SDL_RenderCopy(renderer_, sharp_, nullptr, &to);
 }
 
 void SdlHost::draw() {
@@ -196,15 +279,68 @@ void SdlHost::draw() {
     SDL_ShowWindow(window_);
     mapped_ = true;
   }
+  const sdl::Rect picture = picture_rect();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  draw_picture(picture);
+  draw_message(picture);
   SDL_RenderPresent(renderer_);
   redraw_ = false;
   if (pointer_due_) {
     SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
     pointer_due_ = false;
   }
+}
+
+// A message is shown with the next frame, and goes with the first frame after its time: one
+// frame each, nothing drawn in between.
+void SdlHost::show_message(std::string_view text) {
+  if (message_) SDL_DestroyTexture(message_);
+  message_ = nullptr;
+  message_shown_ = false;
+  if (!renderer_) return;
+  const sdl::MessagePicture p = sdl::message_picture(text);
+  if (p.pixels.empty()) return;
+  message_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                               p.width, p.height);
+  if (!message_) return;
+  SDL_UpdateTexture(message_, nullptr, p.pixels.data(), p.width * 4);
+  SDL_SetTextureBlendMode(message_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(message_, SDL_ScaleModeNearest);
+  message_until_ms_ = now_ms() + kMessageMs;
+}
+
+bool SdlHost::message_due() {
+  if (!message_) return false;
+  return !message_shown_ || now_ms() >= message_until_ms_;
+}
+
+// Until a message has been shown, and once its time has come, a frame is pending, which the
+// waits already wake for.
+double SdlHost::message_ends_ms() {
+  if (!message_ || !message_shown_ || now_ms() >= message_until_ms_)
+    return std::numeric_limits<double>::infinity();
+  return message_until_ms_;
+}
+
+// At the foot of the picture, at the whole scale nearest the picture's (in the output's pixels,
+// so twice the size on a desktop scaled to 200 %), within it wherever it fits.
+void SdlHost::draw_message(const sdl::Rect& picture) {
+  if (!message_) return;
+  if (now_ms() >= message_until_ms_) {
+    SDL_DestroyTexture(message_);
+    message_ = nullptr;
+    message_shown_ = false;
+    return;
+  }
+  int w = 0, h = 0;
+  SDL_QueryTexture(message_, nullptr, nullptr, &w, &h);
+  const int scale = std::max(1, int(std::lround(double(picture.h) / screen_->height())));
+  const SDL_Rect to{picture.x + (picture.w - w * scale) / 2,
+                    picture.y + picture.h - (h + sdl::kMessagePadding) * scale, w * scale,
+                    h * scale};
+  SDL_RenderCopy(renderer_, message_, nullptr, &to);
+  message_shown_ = true;
 }
 
 // The pointer is shown or hidden with the next frame, as the screen it goes with: the desktop

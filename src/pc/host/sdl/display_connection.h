@@ -1,13 +1,22 @@
 #pragma once
 
+#include <memory>
+
 struct SDL_Window;
 
 namespace pc::sdl {
 
+class WaylandWatch;
+
 // The window system connection behind a window, to sleep on until input arrives.
 struct DisplayConnection {
-  int fd = -1;              // -1 where there is none to be had (then SDL's own wait serves)
-  void* display = nullptr;  // the X11 Display
+  enum class Kind { none, x11, wayland };
+  Kind kind = Kind::none;   // none where there is no connection to be had (then SDL's wait serves)
+  int fd = -1;              // the connection's socket, -1 with none
+  void* display = nullptr;  // the X11 Display, or the wl_display
+  // On Wayland, what the connection must be watched for (see display_connection.cpp). Drop the
+  // connection (assign {}) before SDL's video subsystem closes it.
+  std::shared_ptr<WaylandWatch> watch;
 };
 
 DisplayConnection display_connection(SDL_Window* window);
@@ -16,5 +25,16 @@ DisplayConnection display_connection(SDL_Window* window);
 // library's own queue (drawing waits for the server's replies, and takes in events meanwhile):
 // they are news that sleeping on the connection would not see.
 bool display_events_queued(const DisplayConnection& connection);
+
+// Sends the requests the window system library still holds: on Wayland they wait in the
+// client until flushed, and the compositor's answers to them would never come to wake a sleep.
+void display_flush(const DisplayConnection& connection);
+
+// On Wayland the window's frame (title bar, borders) is drawn by the program itself, through
+// libdecor, on surfaces of its own that show only with the window's next frame. True, once,
+// when the frame has been drawn anew since last asked (the window gained or lost the focus)
+// and the window must show a frame for it to be seen; without that, a window that waits shows
+// the frame it had before, or none.
+bool display_wants_frame(const DisplayConnection& connection);
 
 }  // namespace pc::sdl

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "pc/host/sdl/keymap.h"
 #include "pc/host/sdl/screenshot.h"
@@ -104,13 +105,23 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       break;
     case SDL_RENDER_TARGETS_RESET:
       reupload_ = true;
+      resharpen_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
-      // The texture is gone with the device: make it anew.
+      // The textures are gone with the device: make the screen's anew, the enlarged screen
+      // when it is next needed, and the message goes.
       if (texture_) SDL_DestroyTexture(texture_);
+      if (sharp_) SDL_DestroyTexture(sharp_);
+      if (message_) SDL_DestroyTexture(message_);
+      sharp_ = nullptr;
+      sharp_multiple_ = 0;
+      message_ = nullptr;
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                    screen_->width(), screen_->height());
-      if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      if (texture_) {
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      }
       reupload_ = true;
       break;
     case SDL_KEYUP:
@@ -120,8 +131,13 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       using Kind = sdl::KeyPress::Kind;
       wake_speaker();
       key_mod_ = event.key.keysym.mod;
-      const sdl::KeyPress k =
-          sdl::translate_key(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
+      const SDL_Keysym& key = event.key.keysym;
+      if (sdl::scale_key(key.sym, key.scancode, key.mod)) {
+        host_key_ = true;
+        if (!event.key.repeat) toggle_scaling();
+        break;
+      }
+      const sdl::KeyPress k = sdl::translate_key(key.sym, key.scancode, key.mod);
       host_key_ = k.kind == Kind::fullscreen || k.kind == Kind::mute || k.kind == Kind::screenshot;
       // Held down, a host key acts once.
       if (host_key_ && event.key.repeat) break;
@@ -148,15 +164,18 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       if (host_key_ || !sdl::text_allowed(key_mod_)) break;
       for (const Keystroke& k : sdl::text_keystrokes(event.text.text)) input.key(k);
       break;
-    case SDL_MOUSEMOTION:
-      // SDL has already taken the position to screen pixels (the renderer's logical size).
-      input.pointer(event.motion.x, event.motion.y);
+    case SDL_MOUSEMOTION: {
+      // In window coordinates: on the screen pixel drawn there.
+      const sdl::Point p = screen_point(event.motion.x, event.motion.y);
+      input.pointer(p.x, p.y);
       buttons_ = mouse_buttons(event.motion.state);
       input.buttons(buttons_, now_ms());
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      input.pointer(event.button.x, event.button.y);
+      const sdl::Point p = screen_point(event.button.x, event.button.y);
+      input.pointer(p.x, p.y);
       const unsigned bit = mouse_buttons(SDL_BUTTON(event.button.button));
       if (event.type == SDL_MOUSEBUTTONDOWN) wake_speaker();
       buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
@@ -179,6 +198,20 @@ void SdlHost::toggle_fullscreen() {
 void SdlHost::toggle_mute() {
   muted_ = !muted_;
   if (speaker_) speaker_->set_muted(muted_);
+  show_message(muted_ ? "Sound off" : "Sound on");
+}
+
+void SdlHost::toggle_scaling() {
+  using sdl::Scaling;
+  scaling_ = scaling_ == Scaling::integer ? Scaling::fit : Scaling::integer;
+  if (scaling_ == Scaling::integer && sharp_) {
+    // Tens of MiB on a large screen, not kept for a scale no longer shown.
+    SDL_DestroyTexture(sharp_);
+    sharp_ = nullptr;
+    sharp_multiple_ = 0;
+  }
+  redraw_ = true;
+  show_message("Scale: " + std::string(sdl::scaling_name(scaling_)));
 }
 
 // The screen as the program drew it, at its own size and in its own colours, not the window.
@@ -186,17 +219,23 @@ void SdlHost::toggle_mute() {
 void SdlHost::save_screenshot() {
   if (!screen_) return;
   const std::optional<std::filesystem::path> folder = sdl::pictures_folder();
+  const auto failed = [&](const std::string& why) {
+    std::fprintf(stderr, "vellmora: no screenshot: %s\n", why.c_str());
+    show_message("No screenshot: " + why);
+  };
   if (!folder) {
-    std::fputs("vellmora: no screenshot: HOME is not set, so there is no pictures folder\n",
-               stderr);
+    failed("HOME is not set, so there is no pictures folder");
     return;
   }
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   const sdl::SavedScreenshot saved = sdl::save_screenshot(*screen_, *folder, local);
-  if (saved.path.empty())
-    std::fprintf(stderr, "vellmora: no screenshot: %s\n", saved.error.c_str());
+  if (saved.path.empty()) {
+    failed(saved.error);
+    return;
+  }
+  show_message("Screenshot saved: " + saved.path.filename().string());
 }
 
 }  // namespace pc

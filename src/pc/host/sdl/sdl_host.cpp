@@ -14,7 +14,10 @@
 namespace pc {
 
 SdlHost::SdlHost(sdl::Options options)
-    : epoch_(std::chrono::steady_clock::now()), options_(options), muted_(options.mute) {
+    : epoch_(std::chrono::steady_clock::now()),
+      options_(options),
+      scaling_(options.scaling),
+      muted_(options.mute) {
   SDL_SetMainReady();
   // Ctrl+C and kill stay the terminal's business (it restores its modes on them), and the
   // process ends as any other would; SDL would turn them into a quit event nobody may poll.

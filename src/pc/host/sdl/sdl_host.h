@@ -12,6 +12,7 @@
 #include "pc/host/host.h"
 #include "pc/host/sdl/command_line.h"
 #include "pc/host/sdl/display_connection.h"
+#include "pc/host/sdl/scaler.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -37,9 +38,11 @@ class Speaker;
 // PC, which ends the program.
 //
 // The window also answers keys of the host's own, which the program never sees: Alt+Enter
-// (fullscreen), Ctrl+Alt+M (mute) and Print Screen or Ctrl+Alt+S (a screenshot into the
-// pictures folder). VELLMORA_VOLUME sets the speaker's volume, unless the command line's
-// options do; they may also start the window in fullscreen and the sound muted.
+// (fullscreen), Ctrl+Alt+M (mute), Ctrl+Alt+F (whole or fitting scale) and Print Screen or
+// Ctrl+Alt+S (a screenshot into the pictures folder); what they did is shown over the picture
+// for a moment, in a layer of the host's own. VELLMORA_VOLUME sets the speaker's volume, unless
+// the command line's options do; they may also start the window in fullscreen, the sound
+// muted and the picture fitting the window.
 //
 // When there is no display, or no sound output, one line on standard error says why: the
 // sound's at once (the program runs on silently), the display's at the end, once the failure
@@ -92,10 +95,20 @@ class SdlHost final : public Host {
   void show_first_frame();
   void upload();
   void update_refresh_rate();
+  sdl::Rect picture_rect();
+  void draw_picture(const sdl::Rect& picture);
+  void draw_message(const sdl::Rect& picture);
+  void show_message(std::string_view text);
+  bool message_due();
+  // When the message on the screen is to go (infinity when none is up): a sleep should end then,
+  // for the frame without it.
+  double message_ends_ms();
+  sdl::Point screen_point(int x, int y);
   // events.cpp
   void handle(const SDL_Event& event, InputPort& input);
   void toggle_fullscreen();
   void toggle_mute();
+  void toggle_scaling();
   void save_screenshot();
   // waits.cpp
   void sleep_plainly_until(double deadline_ms);
@@ -121,6 +134,11 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // Fit scaling: the screen at a whole multiple, smoothed down to the picture's size from there.
+  sdl::Scaling scaling_ = sdl::Scaling::integer;
+  SDL_Texture* sharp_ = nullptr;
+  int sharp_multiple_ = 0;
+  bool resharpen_ = true;           // sharp_ is not the screen as last uploaded
   sdl::DisplayConnection display_;  // the X11 connection, to sleep on while idle
   Framebuffer* screen_ = nullptr;
   bool pointer_visible_ = true;
@@ -130,6 +148,10 @@ class SdlHost final : public Host {
   bool reupload_ = false;  // the texture lost its contents
   bool mapped_ = false;    // the window has been asked onto the screen, with its first frame
   bool shown_ = false;     // the window has been on the screen
+  // The message over the picture: its texture, whether a frame has shown it, and until when.
+  SDL_Texture* message_ = nullptr;
+  bool message_shown_ = false;
+  double message_until_ms_ = 0.0;
 
   // Events.
   std::uint16_t key_mod_ = 0;  // modifiers held, as of the last key event

@@ -28,6 +28,13 @@ constexpr double kSpin = 0.07;  // about what a short sleep overruns by
 // for input, so this only sets how often a waiting program wakes the processor.
 constexpr double kQuietPause = 100.0;
 
+// Whether any key is down, as SDL last heard.
+bool key_held() {
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  return std::any_of(state, state + count, [](Uint8 down) { return down != 0; });
+}
+
 }  // namespace
 
 double SdlHost::now_ms() {
@@ -57,6 +64,8 @@ void SdlHost::sleep_plainly_until(double deadline_ms) {
 
 void SdlHost::sleep_until(double deadline_ms) {
   show_first_frame();
+  // A message on the screen goes at its time, with a frame of its own.
+  deadline_ms = std::min(deadline_ms, message_ends_ms());
   waited_since_tone_ = true;
   slept_to_ms_ = -std::numeric_limits<double>::infinity();
   const double remaining = deadline_ms - now_ms();
@@ -91,17 +100,32 @@ void SdlHost::pause(double ms) {
   }
   show_first_frame();
   open_speaker_when_shown();
+  ms = std::min(ms, message_ends_ms() - now_ms());
   display_quiet_ = !wait_for_desktop(std::max(0, int(std::ceil(ms))));
 }
 
 // Sleeps on the display connection itself: any input wakes it, nothing spins, and when nothing
-// came there is nothing to ask the desktop for. Events already taken in (by SDL, or by Xlib
-// while drawing) end it at once. SDL's own wait is used only where there is no connection to
-// sleep on (Wayland): on X11 it leaves a wake-up armed for the window after it returns, which
-// SDL then sends to the window as it is destroyed, and a send that loses that race to the
+// came there is nothing to ask the desktop for. Events already taken in (by SDL, or by Xlib or
+// libwayland while drawing) end it at once. SDL's own wait is used only where there is no
+// connection to sleep on: on X11 it leaves a wake-up armed for the window after it returns,
+// which SDL then sends to the window as it is destroyed, and a send that loses that race to the
 // destruction is an X error that ends the program (seen closing the window mid-tone).
+//
+// On Wayland nothing but SDL reads the connection (it must announce each read to libwayland):
+// this only waits for the socket to be readable, and SDL's pump reads it. The requests SDL left
+// unsent go first, or the compositor's answers to them would never come. A held key's repeats
+// are SDL's own there, made at its pumps, never on the connection: while a key is down SDL's
+// wait serves, which wakes for them.
+//
+// A window frame drawn anew by libdecor (on Wayland) is news too: it is seen with the next frame.
 bool SdlHost::wait_for_desktop(int ms) {
-  if (display_.fd < 0) return SDL_WaitEventTimeout(nullptr, ms) != 0;
+  if (sdl::display_wants_frame(display_)) {
+    redraw_ = true;
+    return true;
+  }
+  if (display_.fd < 0 || (display_.kind == sdl::DisplayConnection::Kind::wayland && key_held()))
+    return SDL_WaitEventTimeout(nullptr, ms) != 0;
+  sdl::display_flush(display_);
   pollfd p{display_.fd, POLLIN, 0};
   const bool news = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
                     sdl::display_events_queued(display_) || ::poll(&p, 1, ms) > 0;
