@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -18,12 +17,12 @@ namespace {
 constexpr std::int64_t kChunk = 256;
 
 // For each glyph row, its eight pixels as a mask of eight bytes, in the order they lie in memory.
-constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
+const std::array<std::uint64_t, 256> kRowMasks = [] {
   std::array<std::uint64_t, 256> masks{};
   for (unsigned bits = 0; bits < 256; ++bits) {
-    std::array<std::uint8_t, 8> bytes{};
+    std::uint8_t bytes[8];
     for (unsigned c = 0; c < 8; ++c) bytes[c] = (bits << c) & 0x80 ? 0xff : 0;
-    masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+    std::memcpy(&masks[bits], bytes, sizeof bytes);
   }
   return masks;
 }();
