@@ -332,7 +332,8 @@ std::string read_message(const std::vector<std::uint32_t>& pixels, int w, int h,
         for (int gx = 0; gx < 8; ++gx) {
           const int x = left + pad + col * cell + gx * scale + scale / 2;
           const int y = top + pad + row * cell + gy * scale + scale / 2;
-          if (pixels[std::size_t(y * w + x)] == 0xFFFFFF) seen[std::size_t(gy)] |= 0x80 >> gx;
+          if (pixels[std::size_t(y * w + x)] == 0xFFFFFF)
+            seen[std::size_t(gy)] = std::uint8_t(seen[std::size_t(gy)] | (0x80 >> gx));
         }
       }
       char c = '#';  // no glyph of the font
