@@ -112,26 +112,6 @@ await_screen_pixel() {
   return 1
 }
 
-# Waits for the program to end; sets status, or fails if it is still running `limit` s later.
-await_exit() {
-  local name=$1 limit=$2 _
-  for _ in $(seq $((limit * 10))); do
-    alive "$program_pid" || break
-    sleep 0.1
-  done
-  if alive "$program_pid"; then
-    fail "$name: still running ${limit} s later"
-    kill -KILL "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-    program_pid=
-    show_logs "$name"
-    return 1
-  fi
-  wait "$program_pid"
-  status=$?
-  program_pid=
-}
-
 # Keys through the X server to Weston's window, which has the X focus, and from Weston to the
 # program's window, which has Weston's keyboard focus.
 key() {
@@ -160,7 +140,7 @@ if start_program session; then
   key x
   await_screen_pixel 5 5 aaaaaa || fail "session: X did not lead to the About screen"
   # The About screen counts down nine seconds, then the program ends by itself.
-  if await_exit session 15; then
+  if await_program session 15; then
     [ "$status" -eq 0 ] || fail "session: exit status $status, not 0"
   fi
   [ "$failures" -eq "$before" ] || show_logs session
@@ -171,7 +151,7 @@ if start_program close; then
   # The close button is the last of the title bar's buttons, at its right end.
   await_title_bar || fail "close: no title bar above the screen"
   xdotool mousemove --window "$weston_window" $((sx + 640 - 16)) $((sy - bar_rows / 2)) click 1
-  if await_exit close 5; then
+  if await_program close 5; then
     [ "$status" -eq 0 ] || {
       fail "close: exit status $status, not 0"
       show_logs close
@@ -186,7 +166,7 @@ if start_program lost; then
   await_screen_pixel 122 266 ffffff || fail "lost: Enter did not reveal the symbol"
   kill -KILL "$weston_pid"
   wait "$weston_pid" 2>/dev/null
-  if await_exit lost 5; then
+  if await_program lost 5; then
     # Ended by the program itself, not by a signal.
     [ "$status" -lt 128 ] || fail "lost: ended by signal $((status - 128))"
     grep -q "^vellmora: lost the Wayland display" "$work/lost.err" ||

@@ -71,26 +71,6 @@ start_program() {
   return 1
 }
 
-# Waits for the program to end; sets status, or fails if it is still running `limit` s later.
-await_exit() {
-  local name=$1 limit=$2
-  for _ in $(seq $((limit * 10))); do
-    alive "$program_pid" || break
-    sleep 0.1
-  done
-  if alive "$program_pid"; then
-    fail "$name: still running ${limit} s later"
-    kill -KILL "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-    program_pid=
-    show_logs "$name"
-    return 1
-  fi
-  wait "$program_pid"
-  status=$?
-  program_pid=
-}
-
 # The colour at (x, y) of a 640-pixel-wide raw RGB picture, as rrggbb.
 pixel() {
   od -An -v -tx1 -j $((($2 * 640 + $1) * 3)) -N 3 "$3" | tr -d ' \n'
@@ -203,7 +183,7 @@ if start_program session; then
   else
     fail "session: X did not lead to the About screen"
   fi
-  if await_exit session 15; then
+  if await_program session 15; then
     took=$(awk -v a="$(date +%s.%N)" -v b="$x_pressed" 'BEGIN { printf "%.2f", a - b }')
     [ "$status" -eq 0 ] || fail "session: exit status $status, not 0"
     awk -v t="$took" 'BEGIN { exit !(t > 8.5 && t < 11.5) }' ||
@@ -224,7 +204,7 @@ if start_program letterbox; then
   # The high tone lasts 900 ms from the white ball on: close the window then.
   if await_pixel letterbox $((180 + 122)) $((110 + 266)) ffffff 30; then
     "$close_request" "$window" >/dev/null || fail "letterbox: could not send the close request"
-    if await_exit letterbox 2; then
+    if await_program letterbox 2; then
       [ "$status" -eq 0 ] || fail "letterbox: exit status $status, not 0"
     fi
   else
@@ -268,7 +248,7 @@ fi
 # --- case 4: the window's close button ends the program at once ---
 if start_program close; then
   "$close_request" "$window" >/dev/null || fail "close: could not send the close request"
-  if await_exit close 5; then
+  if await_program close 5; then
     [ "$status" -eq 0 ] || {
       fail "close: exit status $status, not 0"
       show_logs close

@@ -50,6 +50,27 @@ start_xvfb() {
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 }
 
+# Waits for the program started as program_pid to end, the run $1 (for messages); sets status,
+# or fails (the sourcing script's `fail`) and kills it if it is still running $2 s later.
+await_program() {
+  local name=$1 limit=$2 _
+  for _ in $(seq $((limit * 10))); do
+    alive "$program_pid" || break
+    sleep 0.1
+  done
+  if alive "$program_pid"; then
+    fail "$name: still running ${limit} s later"
+    kill -KILL "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    program_pid=
+    show_logs "$name"
+    return 1
+  fi
+  wait "$program_pid"
+  status=$?
+  program_pid=
+}
+
 # What the processes named (NAME.out and NAME.err in $work) wrote, for a failure's report.
 show_logs() {
   local name
