@@ -56,8 +56,8 @@ fuzz-long: deps
 	@JOBS=$(JOBS) FUZZ_RESULTS=fuzz/RESULTS.md fuzz/run.sh build/fuzz $(FUZZ_LONG_SECONDS)
 
 # Every measurement of bench/ (a few minutes), written to bench/RESULTS.md. `make bench
-# BENCH_SECTIONS=sound` runs only the sections named (draw sim desktop clock poll sound) and prints
-# them instead.
+# BENCH_SECTIONS=sound` runs only the sections named (draw sim desktop clock poll sound scaler
+# wayland) and prints them instead.
 BENCH_SECTIONS ?=
 .PHONY: bench
 bench: build

@@ -2,11 +2,13 @@
 # Runs every measurement and writes bench/RESULTS.md: drawing on the virtual PC (Google
 # Benchmark), the real program in a real X window (Xvfb) against a minimal SDL program, the
 # waits on the real clock, the input latency of the desktop host's polls, and the program on a
-# sound server of its own (CPU in its waits, its streams, key to tone, reopening the output).
+# sound server of its own (CPU in its waits, its streams, key to tone, reopening the output),
+# a frame of the window at each scale, and the waiting program under Wayland against X11.
 # Every figure is set against a baseline measured in the same run.
 #
 # Usage: bench/run.sh BUILD_DIR [SECTION...]
-#   SECTION: draw, sim, desktop, clock, poll, sound (default: all six, written to bench/RESULTS.md;
+#   SECTION: draw, sim, desktop, clock, poll, sound, scaler, wayland (default: all of them,
+#   written to bench/RESULTS.md;
 #   with a choice of sections the results go to standard output only).
 # Exit status 0 done, 1 failed, 77 skipped (a tool is missing).
 
@@ -16,11 +18,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(realpath "${1:?usage: bench/run.sh BUILD_DIR [SECTION...]}")
 shift
 sections=("$@")
-all_sections=(draw sim desktop clock poll sound)
+all_sections=(draw sim desktop clock poll sound scaler wayland)
 [ ${#sections[@]} -eq 0 ] && sections=("${all_sections[@]}")
 for s in "${sections[@]}"; do
-  case $s in draw | sim | desktop | clock | poll | sound) ;; *)
-    echo "run.sh: unknown section $s (draw, sim, desktop, clock, poll, sound)" >&2
+  case $s in draw | sim | desktop | clock | poll | sound | scaler | wayland) ;; *)
+    echo "run.sh: unknown section $s (${all_sections[*]})" >&2
     exit 2
     ;;
   esac
@@ -30,7 +32,7 @@ wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
 program=$build/vellmora
 bench_dir=$build/bench
 for f in "$program" "$bench_dir"/{draw_bench,minimal_sdl,first_frame,clock_accuracy,poll_latency} \
-  "$bench_dir"/{key_watch,key_to_tone,audio_reopen}; do
+  "$bench_dir"/{key_watch,key_to_tone,audio_reopen,scaler_bench}; do
   if [ ! -x "$f" ]; then
     echo "run.sh: $f is missing: build first (make bench does)" >&2
     exit 1
@@ -38,6 +40,7 @@ for f in "$program" "$bench_dir"/{draw_bench,minimal_sdl,first_frame,clock_accur
 done
 tools=(Xvfb xdotool awk)
 wants sound && tools+=(pulseaudio pactl parec)
+wants wayland && tools+=(weston import pgrep)
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "run.sh: skipped, $tool is not installed (scripts/install-deps installs it)"
@@ -909,6 +912,43 @@ or not.")
     notes+=("**Key to tone after a long silence** took $latency_gap ms longer (medians) than right
 after a tone: the output is opened again at the key, and its opening comes before the tone.")
   fi
+fi
+
+# --- a frame of the window at each scale ---------------------------------------------------------
+
+if wants scaler; then
+  echo "run.sh: a frame of the window at 1920x1080, at each scale" >&2
+  "$bench_dir/scaler_bench" 1920 1080 15 20 >"$work/scaler.md" 2>"$work/scaler.log" || {
+    show_log "$work/scaler.log"
+    fail "scaler_bench failed"
+  }
+  out "## A frame of the window at each scale" ""
+  out "\`scaler_bench\`: the desktop host's frame on SDL's software renderer at a 1920x1080 window" \
+    "(SDL's dummy driver: the window system's own copy to the screen, alike for all, left out)," \
+    "the screen changed before each frame or not, in alternating rounds; and the fit scale's" \
+    "sharp scaler alone, making its 1440x1080 picture into memory." ""
+  while IFS= read -r line; do out "$line"; done <"$work/scaler.md"
+  scaler_ms=$(awk -F'|' '/sharp scaler alone/ { gsub(/ ms| /, "", $4); print $4 }' "$work/scaler.md")
+  [ -n "$scaler_ms" ] || fail "scaler_bench gave no figure"
+  out "" "Target: the sharp scaler's picture well under a millisecond (at most 0.5 ms, median):" \
+    "$(meets "$scaler_ms <= 0.5") ($scaler_ms ms). The rest of a fit frame is SDL's: the bars," \
+    "and the copy of the picture (1.27 times the pixels of the whole scale's) to the window." ""
+  [ "$(meets "$scaler_ms <= 0.5")" = yes ] || notes+=("**The sharp scaler took over 0.5 ms** for a
+1440x1080 picture ($scaler_ms ms, median): see \"A frame of the window at each scale\".")
+fi
+
+# --- Wayland ---------------------------------------------------------------------------------------
+
+if wants wayland; then
+  echo "run.sh: the ball waiting under Wayland and X11 (about 40 s)" >&2
+  bash "$here/wayland_idle.sh" "$build" >"$work/wayland.md" 2>"$work/wayland.log" || {
+    show_log "$work/wayland.log"
+    fail "wayland_idle.sh failed"
+  }
+  while IFS= read -r line; do out "$line"; done <"$work/wayland.md"
+  out ""
+  grep -q '^Target: .*: yes' "$work/wayland.md" || notes+=("**The waiting program under Wayland
+took more than 1.2x its CPU under X11**: see \"The ball waiting, Wayland against X11\".")
 fi
 
 # --- the end ---------------------------------------------------------------------------------------

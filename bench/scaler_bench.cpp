@@ -4,13 +4,15 @@
 //
 //   scaler_bench [WIDTH HEIGHT [ROUNDS [FRAMES]]]    (default 1920 1080 15 20)
 //
-// Three kinds of frame, each the host's own show_frame:
+// Three kinds of frame, each the host's own show_frame, and the fit scale's own work alone:
 //   integer         the screen changed, shown at the largest whole scale (the baseline)
-//   fit             the screen changed: uploaded, enlarged by whole pixels, smoothed down
+//   fit             the screen changed: the sharp scaler's picture made anew and copied
 //   fit, unchanged  the same picture again (a message coming or going, the window exposed):
-//                   only the smoothing
+//                   only the copy
+//   sharp scaler    the picture made from the screen into memory, no window
 // SDL's dummy video driver gives the renderer a window surface in memory and shows nothing,
 // so the window system's own copy to the screen, the same for every kind, is left out.
+// Prints a Markdown table.
 #include <SDL.h>
 
 #include <algorithm>
@@ -21,7 +23,10 @@
 #include <vector>
 
 #include "pc/graphics/framebuffer.h"
+#include "pc/graphics/palette.h"
+#include "pc/host/sdl/scaler.h"
 #include "pc/host/sdl/sdl_host.h"
+#include "pc/host/sdl/sharp_scaler.h"
 
 namespace {
 
@@ -40,6 +45,12 @@ SDL_Window* the_window() {
 }
 
 // One round of `frames` frames of `kind` on a fresh host and window.
+void fill(pc::Framebuffer& screen) {
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) screen.put(x, y, std::uint8_t((x / 8 + y / 8) % 16));
+  }
+}
+
 bool run_round(Kind& kind, int width, int height, int frames) {
   pc::sdl::Options options;
   options.scaling = kind.scaling;
@@ -49,9 +60,7 @@ bool run_round(Kind& kind, int width, int height, int frames) {
   SDL_Window* window = the_window();
   if (!window) return false;
   SDL_SetWindowSize(window, width, height);
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) screen.put(x, y, std::uint8_t((x / 8 + y / 8) % 16));
-  }
+  fill(screen);
   host.show_frame();  // the window's surface at its new size, the enlarged screen made
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(SDL_GetRenderer(window), &w, &h);
@@ -73,6 +82,23 @@ bool run_round(Kind& kind, int width, int height, int frames) {
   }
   host.close_display();
   return true;
+}
+
+// The scaler alone, at the picture's size in an output of width x height.
+void scale_round(Kind& kind, int width, int height, int frames) {
+  const pc::sdl::Rect r = pc::sdl::picture_rect(pc::sdl::Scaling::fit, {width, height}, {640, 480});
+  pc::Framebuffer screen(640, 480);
+  fill(screen);
+  pc::sdl::SharpScaler scaler;
+  scaler.resize(640, 480, r.w, r.h);
+  std::vector<std::uint32_t> out(std::size_t(r.w) * std::size_t(r.h));
+  for (int i = 0; i < frames; ++i) {
+    screen.put(i % 640, 100, std::uint8_t(i % 16));
+    const auto start = SDL_GetPerformanceCounter();
+    scaler.scale(screen, pc::standard_palette, out.data(), r.w * 4);
+    kind.ms.push_back(double(SDL_GetPerformanceCounter() - start) * 1000.0 /
+                      double(SDL_GetPerformanceFrequency()));
+  }
 }
 
 double at(std::vector<double> v, double q) {
@@ -97,22 +123,25 @@ int main(int argc, char** argv) {
 
   Kind kinds[] = {{"integer", pc::sdl::Scaling::integer, true, {}},
                   {"fit", pc::sdl::Scaling::fit, true, {}},
-                  {"fit, unchanged", pc::sdl::Scaling::fit, false, {}}};
+                  {"fit, unchanged", pc::sdl::Scaling::fit, false, {}},
+                  {"sharp scaler alone", pc::sdl::Scaling::fit, true, {}}};
   for (int r = 0; r < rounds; ++r) {
     for (Kind& kind : kinds) {
-      if (!run_round(kind, width, height, frames)) {
+      if (&kind == &kinds[3]) {
+        scale_round(kind, width, height, frames);
+      } else if (!run_round(kind, width, height, frames)) {
         std::fprintf(stderr, "scaler_bench: no window (%s)\n", SDL_GetError());
         return 1;
       }
     }
   }
-  std::printf("a frame at %dx%d, software renderer, %d rounds of %d frames (ms)\n", width, height,
-              rounds, frames);
-  std::printf("%-16s %8s %8s %8s %8s\n", "", "min", "median", "max", "x integer");
+  std::printf("| at %dx%d, %d rounds of %d frames | min | median | max | x integer |\n", width,
+              height, rounds, frames);
+  std::printf("|---|---:|---:|---:|---:|\n");
   const double baseline = at(kinds[0].ms, 0.5);
   for (const Kind& kind : kinds) {
-    std::printf("%-16s %8.3f %8.3f %8.3f %8.2f\n", kind.name, at(kind.ms, 0.0), at(kind.ms, 0.5),
-                at(kind.ms, 1.0), at(kind.ms, 0.5) / baseline);
+    std::printf("| %s | %.3f ms | %.3f ms | %.3f ms | %.2f |\n", kind.name, at(kind.ms, 0.0),
+                at(kind.ms, 0.5), at(kind.ms, 1.0), at(kind.ms, 0.5) / baseline);
   }
   return 0;
 }

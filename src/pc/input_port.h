@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -33,8 +34,12 @@ class InputPort {
   void pointer(int x, int y);
   // The buttons held down now, as of `now_ms`; a press among them is shown for a while.
   void buttons(unsigned down, double now_ms);
-  // The user asked the program to end (closed its window).
-  void quit() { quit_ = true; }
+  // The user asked the program to end (closed its window): it ends with status 0. A host that
+  // lost its display ends it too, with a status of failure.
+  void quit(int status = 0) {
+    quit_ = true;
+    quit_status_ = std::max(quit_status_, status);
+  }
 
   // --- set by the PC ---
   void set_screen(int width, int height);
@@ -48,6 +53,7 @@ class InputPort {
   const MouseState& mouse() const { return mouse_; }
   std::uint64_t arrivals() const { return arrivals_; }
   bool quit_requested() const { return quit_; }
+  int quit_status() const { return quit_status_; }
   // When a short click's button is to be let go, if one is held.
   std::optional<double> hold_ends_ms() const;
   // How long a poll's pause should be, from `wanted`: longer once nothing has arrived for
@@ -59,6 +65,7 @@ class InputPort {
   MouseState mouse_;
   std::uint64_t arrivals_ = 0;
   bool quit_ = false;
+  int quit_status_ = 0;
   int width_ = 640;
   int height_ = 480;
   double shortest_press_ms_ = 0.0;

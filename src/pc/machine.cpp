@@ -56,7 +56,7 @@ void Machine::present() {
 void Machine::pump() {
   host_->pump(input);
   input.update(host_->now_ms());
-  if (input.quit_requested()) throw ProgramExit{0};
+  if (input.quit_requested()) throw ProgramExit{input.quit_status()};
 }
 
 double Machine::wake_by(double deadline_ms) {

@@ -76,6 +76,8 @@ const KeyCase kKeys[] = {
      0},
     {"Ctrl+Alt+M, Cyrillic", 0x044C, SDL_SCANCODE_M, KMOD_LCTRL | KMOD_LALT, Kind::mute, 0, 0},
     {"Ctrl+Alt+S", SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL | KMOD_LALT, Kind::screenshot, 0, 0},
+    {"Ctrl+Alt+F", SDLK_f, SDL_SCANCODE_F, KMOD_LCTRL | KMOD_LALT, Kind::scale, 0, 0},
+    {"Ctrl+AltGr+F", SDLK_f, SDL_SCANCODE_F, KMOD_LCTRL | KMOD_RALT | KMOD_MODE, Kind::none, 0, 0},
     {"Print Screen", SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, kNone, Kind::screenshot, 0, 0},
     {"Shift+Print Screen", SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, KMOD_LSHIFT,
      Kind::screenshot, 0, 0},

@@ -230,9 +230,6 @@ TEST(SdlScaler, WherePictureGoesAndWhichPixelThePointerIsOn) {
     EXPECT_EQ((std::vector<int>{r.x, r.y, r.w, r.h}),
               (std::vector<int>{c.expected.x, c.expected.y, c.expected.w, c.expected.h}));
   }
-  EXPECT_EQ(sdl::sharp_multiple({240, 0, 1440, 1080}, screen), 3);
-  EXPECT_EQ(sdl::sharp_multiple({0, 0, 1280, 960}, screen), 2);
-  EXPECT_EQ(sdl::sharp_multiple({33, 0, 533, 400}, screen), 1);
 
   // Window coordinates; on a desktop scaled to 200 % the drawable has twice the pixels.
   struct {

@@ -167,8 +167,9 @@ if start_program lost; then
   kill -KILL "$weston_pid"
   wait "$weston_pid" 2>/dev/null
   if await_program lost 5; then
-    # Ended by the program itself, not by a signal.
+    # Ended by the program itself, not by a signal, and not as a success.
     [ "$status" -lt 128 ] || fail "lost: ended by signal $((status - 128))"
+    [ "$status" -eq 1 ] || fail "lost: ended with status $status, not 1"
     grep -q "^vellmora: lost the Wayland display" "$work/lost.err" ||
       fail "lost: no line on standard error says the display was lost"
     [ "$failures" -eq "$before" ] || show_logs lost

@@ -90,6 +90,7 @@ KeyPress translate(Key k, int letter, Modifiers mods) {
     // Desktops often keep Print Screen for their own screenshots: this one they leave alone.
     if (letter == 'S' - 'A') return {KeyPress::Kind::screenshot, {}};
     if (letter == 'M' - 'A') return {KeyPress::Kind::mute, {}};
+    if (letter == 'F' - 'A') return {KeyPress::Kind::scale, {}};
   }
   if (mods.ctrl && !mods.alt && !mods.alt_gr) {
     return key(std::uint8_t(letter + 1), kLetterScan[std::size_t(letter)]);

@@ -71,6 +71,7 @@ struct KeyPress {
     fullscreen,  // Alt+Enter
     mute,        // Ctrl+left Alt+M
     screenshot,  // Print Screen, or Ctrl+left Alt+S
+    scale,       // Ctrl+left Alt+F: the other way of scaling the screen to the window
   };
   Kind kind = Kind::none;
   Keystroke key{};

@@ -152,7 +152,6 @@ void SdlHost::destroy_window() {
   message_ = nullptr;
   message_shown_ = false;
   sharp_ = nullptr;
-  sharp_multiple_ = 0;
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
@@ -190,7 +189,9 @@ void SdlHost::show_frame() {
   draw();
 }
 
+// The screen's own texture, brought up to the screen when a frame needs it.
 void SdlHost::upload() {
+  if (!texture_stale_) return;
   const int w = screen_->width();
   const int h = screen_->height();
   void* pixels = nullptr;
@@ -203,9 +204,7 @@ void SdlHost::upload() {
     for (int x = 0; x < w; ++x) dst[x] = argb(standard_palette[src[x] & 15]);
   }
   SDL_UnlockTexture(texture_);
-  screen_->mark_presented();
-  reupload_ = false;
-  resharpen_ = true;
+  texture_stale_ = false;
 }
 
 sdl::Rect SdlHost::picture_rect() {
@@ -223,65 +222,77 @@ sdl::Point SdlHost::screen_point(int x, int y) {
                            {screen_->width(), screen_->height()});
 }
 
-// A whole scale is the screen's pixels copied; any other is the sharp scaler's: the screen
-// enlarged by whole pixels to the least multiple at or above the picture's size, then that
-// smoothed down to it. Each PC pixel comes out the same size, only its edges blended. The
-// enlarged screen is made again only when the screen has changed.
+// A whole scale is the screen's pixels copied. Any other larger than the screen is the sharp
+// scaler's, made straight from the screen into a texture of the picture's size whenever the
+// screen has changed, and copied as it is; a picture smaller than the screen is the screen
+// smoothed down.
 void SdlHost::draw_picture(const sdl::Rect& picture) {
   const SDL_Rect to = sdl_rect(picture);
   const int w = screen_->width();
   const int h = screen_->height();
-  const int multiple = sdl::sharp_multiple(picture, {w, h});
-  if (picture.w == w * multiple && picture.h == h * multiple) {
-    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
-    return;
-  }
-  if (multiple != sharp_multiple_) {
+  const bool whole = picture.w % w == 0 && picture.h % h == 0 && picture.w / w == picture.h / h;
+  if (!whole && picture.w >= w && picture.h >= h && draw_sharp(picture)) return;
+  upload();
+  if (!whole) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+  if (!whole) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+}
+
+bool SdlHost::draw_sharp(const sdl::Rect& picture) {
+  const SDL_Rect to = sdl_rect(picture);
+  if (!sharp_ || sharp_scaler_.width() != to.w || sharp_scaler_.height() != to.h) {
     if (sharp_) SDL_DestroyTexture(sharp_);
-    sharp_ = nullptr;
-    sharp_multiple_ = multiple;
-    if (multiple > 1 && SDL_RenderTargetSupported(renderer_)) {
-      sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 w * multiple, h * multiple);
-    }
-    if (sharp_) {
-      SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-      SDL_SetTextureBlendMode(sharp_, SDL_BLENDMODE_NONE);
-    }
+    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               to.w, to.h);
+    if (!sharp_) return false;
+    SDL_SetTextureBlendMode(sharp_, SDL_BLENDMODE_NONE);
+    sharp_scaler_.resize(screen_->width(), screen_->height(), to.w, to.h);
     resharpen_ = true;
   }
-  if (multiple == 1) {
-    // Smaller than the screen itself: only the smoothing.
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    return;
-  }
-  if (!sharp_) {
-    // No render targets here: whole pixels still, if not all of one size.
-    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
-    return;
-  }
   if (resharpen_) {
-    SDL_SetRenderTarget(renderer_, sharp_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sharp_, nullptr, &pixels, &pitch) != 0) return false;
+    sharp_scaler_.scale(*screen_, standard_palette, static_cast<std::uint32_t*>(pixels), pitch);
+    SDL_UnlockTexture(sharp_);
     resharpen_ = false;
   }
   SDL_RenderCopy(renderer_, sharp_, nullptr, &to);
+  return true;
+}
+
+// Black around the picture; the picture itself is drawn whole over what was there.
+void SdlHost::clear_around(const sdl::Rect& p) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const SDL_Rect bars[] = {{0, 0, w, p.y},
+                           {0, p.y + p.h, w, h - p.y - p.h},
+                           {0, p.y, p.x, p.h},
+                           {p.x + p.w, p.y, w - p.x - p.w, p.h}};
+  SDL_Rect some[4];
+  int n = 0;
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) some[n++] = bar;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (n > 0) SDL_RenderFillRects(renderer_, some, n);
 }
 
 void SdlHost::draw() {
   if (!renderer_ || !screen_) return;
-  if (screen_->changed() || reupload_) upload();
+  if (screen_->changed() || reupload_) {
+    screen_->mark_presented();
+    reupload_ = false;
+    texture_stale_ = true;
+    resharpen_ = true;
+  }
   if (!mapped_) {
     // On X11 this returns once the window is mapped, so the frame presented next is seen.
     SDL_ShowWindow(window_);
     mapped_ = true;
   }
   const sdl::Rect picture = picture_rect();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  clear_around(picture);
   draw_picture(picture);
   draw_message(picture);
   SDL_RenderPresent(renderer_);

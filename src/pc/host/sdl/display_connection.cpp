@@ -60,10 +60,10 @@ const WaylandCalls* wayland() {
 // subsystem closes the connection.
 //
 // When the compositor goes away, SDL's next pump finds the connection broken and sends a quit,
-// which ends the program as a close button would: one line says why, so that the window's
-// going is not taken for the program's doing. And when the window gains or loses the focus,
-// libdecor draws its frame anew (as active or not), which shows only with the window's next
-// frame.
+// which ends the program as a close button would, but with a status of failure: one line says
+// why, so that the window's going is not taken for the program's doing. And when the window gains
+// or loses the focus, libdecor draws its frame anew (as active or not), which shows only with the
+// window's next frame.
 class WaylandWatch {
  public:
   explicit WaylandWatch(void* display) : display_(display) { SDL_AddEventWatch(seen, this); }
@@ -72,6 +72,7 @@ class WaylandWatch {
   WaylandWatch& operator=(const WaylandWatch&) = delete;
 
   bool take_frame_wanted() { return frame_wanted_.exchange(false); }
+  bool lost() const { return told_; }
 
  private:
   // Called by whichever thread pushes the event: the quit and the window's events come from
@@ -153,6 +154,10 @@ void display_flush(const DisplayConnection& connection) {
 #else
   (void)connection;
 #endif
+}
+
+bool display_lost(const DisplayConnection& connection) {
+  return connection.watch != nullptr && connection.watch->lost();
 }
 
 bool display_wants_frame(const DisplayConnection& connection) {

@@ -37,4 +37,8 @@ void display_flush(const DisplayConnection& connection);
 // the frame it had before, or none.
 bool display_wants_frame(const DisplayConnection& connection);
 
+// True once the connection has been lost (the compositor ended or dropped us); said once on
+// standard error, where SDL only reports a quit.
+bool display_lost(const DisplayConnection& connection);
+
 }  // namespace pc::sdl

@@ -77,7 +77,8 @@ void SdlHost::pump(InputPort& input) {
 void SdlHost::handle(const SDL_Event& event, InputPort& input) {
   switch (event.type) {
     case SDL_QUIT:
-      input.quit();
+      // Also what SDL reports when the Wayland compositor has gone: then it is no success.
+      input.quit(sdl::display_lost(display_) ? 1 : 0);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -114,7 +115,6 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       if (sharp_) SDL_DestroyTexture(sharp_);
       if (message_) SDL_DestroyTexture(message_);
       sharp_ = nullptr;
-      sharp_multiple_ = 0;
       message_ = nullptr;
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                    screen_->width(), screen_->height());
@@ -132,13 +132,8 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       wake_speaker();
       key_mod_ = event.key.keysym.mod;
       const SDL_Keysym& key = event.key.keysym;
-      if (sdl::scale_key(key.sym, key.scancode, key.mod)) {
-        host_key_ = true;
-        if (!event.key.repeat) toggle_scaling();
-        break;
-      }
       const sdl::KeyPress k = sdl::translate_key(key.sym, key.scancode, key.mod);
-      host_key_ = k.kind == Kind::fullscreen || k.kind == Kind::mute || k.kind == Kind::screenshot;
+      host_key_ = k.kind != Kind::keystroke && k.kind != Kind::none;
       // Held down, a host key acts once.
       if (host_key_ && event.key.repeat) break;
       switch (k.kind) {
@@ -153,6 +148,9 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
           break;
         case Kind::screenshot:
           save_screenshot();
+          break;
+        case Kind::scale:
+          toggle_scaling();
           break;
         case Kind::none:
           break;
@@ -208,7 +206,6 @@ void SdlHost::toggle_scaling() {
     // Tens of MiB on a large screen, not kept for a scale no longer shown.
     SDL_DestroyTexture(sharp_);
     sharp_ = nullptr;
-    sharp_multiple_ = 0;
   }
   redraw_ = true;
   show_message("Scale: " + std::string(sdl::scaling_name(scaling_)));

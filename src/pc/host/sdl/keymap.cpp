@@ -83,11 +83,6 @@ KeyPress translate_key(SDL_Keycode sym, SDL_Scancode scancode, std::uint16_t mod
   return keys::translate(named_key(sym), letter_of(sym, scancode), modifiers(mod));
 }
 
-bool scale_key(SDL_Keycode sym, SDL_Scancode scancode, std::uint16_t mod) {
-  const keys::Modifiers m = modifiers(mod);
-  return m.ctrl && m.left_alt && !m.alt_gr && letter_of(sym, scancode) == 'F' - 'A';
-}
-
 bool text_allowed(std::uint16_t mod) {
   return keys::text_allowed(modifiers(mod));
 }

@@ -19,10 +19,6 @@ keys::Modifiers modifiers(std::uint16_t mod);
 // host's own keys.
 KeyPress translate_key(SDL_Keycode sym, SDL_Scancode scancode, std::uint16_t mod);
 
-// Whether the key switches the picture's scaling: Ctrl with the left Alt and F, a chord like
-// the host's others (see keys::translate), which gives the PC no key either.
-bool scale_key(SDL_Keycode sym, SDL_Scancode scancode, std::uint16_t mod);
-
 // Whether text typed while these modifiers are held belongs to the program.
 bool text_allowed(std::uint16_t mod);
 

@@ -36,13 +36,6 @@ Rect picture_rect(Scaling scaling, Size output, Size screen) {
   return {(output.w - w) / 2, (output.h - h) / 2, w, h};
 }
 
-int sharp_multiple(const Rect& picture, Size screen) {
-  if (screen.w <= 0 || screen.h <= 0) return 1;
-  const int across = (picture.w + screen.w - 1) / screen.w;
-  const int down = (picture.h + screen.h - 1) / screen.h;
-  return std::max({1, across, down});
-}
-
 Point screen_point(int x, int y, Size window, Size output, const Rect& picture, Size screen) {
   if (window.w <= 0 || window.h <= 0 || picture.w <= 0 || picture.h <= 0) return {};
   // The middle of the window's pixel, in the output's pixels, then on the picture: the screen

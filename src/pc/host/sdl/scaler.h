@@ -37,10 +37,6 @@ struct Point {
 // the screen's pixels square at a whole scale (at least 1); `fit` keeps its shape at any scale.
 Rect picture_rect(Scaling scaling, Size output, Size screen);
 
-// The whole multiple of the screen that the sharp scaler enlarges it to before smoothing it
-// down to `picture`: the least one at or above the picture's size.
-int sharp_multiple(const Rect& picture, Size screen);
-
 // A pointer at (x, y) in window coordinates, on a window of `window` whose drawable is
 // `output` pixels (twice the window's size on a desktop scaled to 200 %), as the screen pixel
 // drawn there; positions off the picture give the nearest pixel on its edge.

@@ -13,6 +13,7 @@
 #include "pc/host/sdl/command_line.h"
 #include "pc/host/sdl/display_connection.h"
 #include "pc/host/sdl/scaler.h"
+#include "pc/host/sdl/sharp_scaler.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -96,7 +97,9 @@ class SdlHost final : public Host {
   void upload();
   void update_refresh_rate();
   sdl::Rect picture_rect();
+  void clear_around(const sdl::Rect& picture);
   void draw_picture(const sdl::Rect& picture);
+  bool draw_sharp(const sdl::Rect& picture);
   void draw_message(const sdl::Rect& picture);
   void show_message(std::string_view text);
   bool message_due();
@@ -134,11 +137,12 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  // Fit scaling: the screen at a whole multiple, smoothed down to the picture's size from there.
+  bool texture_stale_ = true;  // texture_ is not the screen as last shown
+  // Fit scaling: the picture made by the sharp scaler, at its own size.
   sdl::Scaling scaling_ = sdl::Scaling::integer;
   SDL_Texture* sharp_ = nullptr;
-  int sharp_multiple_ = 0;
-  bool resharpen_ = true;           // sharp_ is not the screen as last uploaded
+  sdl::SharpScaler sharp_scaler_;
+  bool resharpen_ = true;           // sharp_ is not the screen as last shown
   sdl::DisplayConnection display_;  // the X11 connection, to sleep on while idle
   Framebuffer* screen_ = nullptr;
   bool pointer_visible_ = true;
