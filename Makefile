@@ -68,6 +68,13 @@ bench: build
 package: build
 	@cmake --build --preset $(PRESET) --target package
 
+# The package installed with apt into a fresh minimal Debian 12 root that mmdebstrap makes from
+# Debian's archive (about half a minute), the program run there and the package removed again
+# (packaging/clean_root_test.sh).
+.PHONY: test-install
+test-install: package
+	@packaging/clean_root_test.sh "$$(ls -t build/$(PRESET)/vellmora_*.deb | head -n 1)"
+
 # The web page, in build/web/site: the same program on the browser host, compiled by Debian's
 # emscripten (the font generators come from the native build). Debian's emscripten finds its
 # JavaScript modules through NODE_PATH when the machine's Node.js is not Debian's own.

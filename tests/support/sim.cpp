@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace testing_support {
 
@@ -59,7 +61,8 @@ SimRun run_sim(const std::string& options, const std::string& script) {
   std::stringstream errors;
   errors << std::ifstream(dir + "/errors").rdbuf();
   run.errors = errors.str();
-  std::system(("rm -rf " + dir).c_str());
+  std::error_code ignored;  // a scratch folder left behind harms no test
+  std::filesystem::remove_all(dir, ignored);
   return run;
 }
 

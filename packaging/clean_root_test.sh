@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The package on a fresh, minimal Debian 12: a root made by mmdebstrap from Debian's own packages
+# (the Essential ones and apt, nothing more), the package installed there by
+# `apt-get install ./PACKAGE.deb`, which must fetch every dependency itself; the program run by
+# an ordinary user as the menu entry starts it, from a folder of its own; then the package
+# removed, which must leave nothing behind (clean_root_inside.sh, run inside the root).
+#
+# Usage: clean_root_test.sh DEB
+#   VELLMORA_MIRROR   Debian's archive to make the root from (default http://deb.debian.org/debian)
+#   VELLMORA_SECURITY its security archive (default http://deb.debian.org/debian-security)
+# Exit status 0 passed, 1 failed, 77 skipped (mmdebstrap missing). The root is made in a scratch
+# folder and deleted, or kept when the test failed.
+set -u
+
+deb=${1:?usage: clean_root_test.sh DEB}
+mirror=${VELLMORA_MIRROR:-http://deb.debian.org/debian}
+security=${VELLMORA_SECURITY:-http://deb.debian.org/debian-security}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if ! command -v mmdebstrap >/dev/null 2>&1; then
+  echo "clean_root_test: skipped, mmdebstrap is not installed (scripts/install-deps installs it)"
+  exit 77
+fi
+if [ ! -f "$deb" ]; then
+  echo "clean_root_test: no package $deb (make package builds it)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-clean-root.XXXXXX")
+failed=1
+cleanup() {
+  if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "clean_root_test: the root and the log are kept in $work"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+cp "$deb" "$work/$(basename "$deb")"
+start=$SECONDS
+# The hooks run with the root's /proc, /sys and /dev mounted, and mmdebstrap fails when one
+# fails. The root's apt sources are the archives it was made from, as on a new machine.
+mmdebstrap --variant=apt --verbose \
+  --customize-hook="copy-in '$work/$(basename "$deb")' '$here/clean_root_inside.sh' /tmp" \
+  --customize-hook="chroot \"\$1\" bash /tmp/clean_root_inside.sh /tmp/$(basename "$deb")" \
+  bookworm "$work/root" \
+  "deb $mirror bookworm main" "deb $mirror bookworm-updates main" \
+  "deb $security bookworm-security main" >"$work/log" 2>&1
+status=$?
+# What the root's own steps printed, without mmdebstrap's and apt's chatter.
+sed -n 's/^clean_root: //p' "$work/log"
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: mmdebstrap or a step in the root failed (status $status); the end of its log:"
+  tail -n 40 "$work/log"
+  exit 1
+fi
+failed=0
+echo "clean_root_test: passed in $((SECONDS - start)) s"
