@@ -48,26 +48,14 @@ for tool in "${tools[@]}"; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-bench.XXXXXX")
-xvfb_pid=
+me=run.sh
+# The work folder and the way out (tests/support/scaffold.sh): what is left of `pids` is killed,
+# then the servers are stopped.
+# shellcheck source=tests/support/scaffold.sh
+source "$here/../tests/support/scaffold.sh"
+scaffold bench --stderr
 pids=()
-failed=0
-
-cleanup() {
-  # Only the script itself, never a child about to become another program.
-  [ "$BASHPID" = "$$" ] || return
-  local p
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  declare -F stop_sound_server >/dev/null && stop_sound_server
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "run.sh: logs kept in $work" >&2
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM
+end_on_exit pids
 
 fail() {
   failed=1
@@ -122,8 +110,9 @@ notes=()  # what limits each missed target, printed at the end
 
 # --- the X server, when a section needs one ------------------------------------------------
 
-me=run.sh
+# shellcheck source=tests/support/xvfb.sh
 source "$here/../tests/support/xvfb.sh"
+# shellcheck source=tests/support/sound_server.sh
 source "$here/../tests/support/sound_server.sh"
 
 # Starts a program under the display and waits for its first frame: sets `pid` and `frame`

@@ -30,25 +30,15 @@ done
 
 me=wayland_idle.sh
 title='Vellmora I'
+# shellcheck source=tests/support/xvfb.sh
 source "$here/../tests/support/xvfb.sh"
+# shellcheck source=tests/support/weston.sh
 source "$here/../tests/support/weston.sh"
 need Xvfb weston xdotool import pgrep awk
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-wayland-idle.XXXXXX")
-xvfb_pid=
-weston_pid=
+scaffold wayland-idle --stderr
 pids=()
-failed=0
-cleanup() {
-  [ "$BASHPID" = "$$" ] || return
-  local p
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  stop_weston
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ "$failed" -eq 0 ]; then rm -rf "$work"; else echo "wayland_idle.sh: logs kept in $work" >&2; fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM
+end_on_exit pids
 fail() {
   failed=1
   echo "wayland_idle.sh: $*" >&2
@@ -91,12 +81,8 @@ echo "wayland_idle.sh: the program on Wayland and on X11, $spans spans of $span_
 env -u DISPLAY SDL_VIDEODRIVER=wayland "$program" </dev/null >"$work/wayland.log" 2>&1 &
 wayland_pid=$!
 pids+=("$wayland_pid")
-for _ in $(seq 100); do
-  "$finder" "$weston_window" >/dev/null 2>&1 && break
-  alive "$wayland_pid" || break
-  sleep 0.1
-done
-"$finder" "$weston_window" >/dev/null 2>&1 || fail "no try screen in Weston's output: $(cat "$work/wayland.log")"
+try_screen_shown() { "$finder" "$weston_window" >/dev/null 2>&1; }
+wait_until 10 "$wayland_pid" try_screen_shown || fail "no try screen in Weston's output: $(cat "$work/wayland.log")"
 env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$program" </dev/null >"$work/x11.log" 2>&1 &
 x11_pid=$!
 pids+=("$x11_pid")

@@ -14,36 +14,14 @@ set -u
 program=${1:?usage: closed_streams.sh PROGRAM}
 me=closed_streams.sh
 title='Vellmora I'
+# shellcheck source=tests/support/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 need Xvfb xdotool
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-streams.XXXXXX")
-xvfb_pid=
+scaffold streams
 program_pid=
-failed=0
-
-cleanup() {
-  [ "$BASHPID" = "$$" ] || return
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "$me: logs kept in $work"
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM
-
-fail() {
-  failed=1
-  echo "FAIL: $*"
-}
-
-start_xvfb "$work" || {
-  fail "Xvfb did not start"
-  exit 1
-}
+end_on_exit program_pid
+start_x
 # No pictures folder can be made under a file: the screenshot fails, with a message.
 touch "$work/not-a-folder"
 export HOME=$work/not-a-folder/home VELLMORA_VOLUME=abc SDL_AUDIODRIVER=dummy
@@ -59,9 +37,7 @@ run_case() {
   program_pid=$!
   if ! await_window "$program_pid" 10; then
     fail "$name: no window within 10 s"
-    kill -KILL "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-    program_pid=
+    end_pids program_pid
     return
   fi
   xdotool key --window "$window" ctrl+alt+s
@@ -70,12 +46,7 @@ run_case() {
   sleep 1.5
   xdotool key --window "$window" x
   # The About screen counts 9 s; a program stuck on the X connection never ends.
-  local _
-  for _ in $(seq 150); do
-    alive "$program_pid" || break
-    sleep 0.1
-  done
-  if alive "$program_pid"; then
+  if ! wait_until 15 "" has_ended "$program_pid"; then
     fail "$name: still running 15 s after x (stuck: $(cat "/proc/$program_pid/wchan" 2>/dev/null))"
     kill -KILL "$program_pid" 2>/dev/null
   fi
@@ -106,6 +77,5 @@ if [ "$failed" -ne 0 ]; then
     echo "--- $name: standard error"
     cat "$work/$name.err" 2>/dev/null
   done
-  exit 1
 fi
-echo "$me: passed"
+finish

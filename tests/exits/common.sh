@@ -3,52 +3,24 @@
 #
 # The sourcing script sets `me` (its name, for messages), `program` and `sound_tail` first, and
 # reads what the functions set. Everything started here is remembered by PID and ended by PID
-# on every way out; nothing is ever looked up by name.
+# on every way out (tests/support/scaffold.sh, which makes the work folder here); nothing is
+# ever looked up by name.
 # shellcheck shell=bash disable=SC2034,SC2154
 
+# shellcheck source=tests/support/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 title='Vellmora I'
 # SDL's file output writes the tone as the speaker makes it: mono 32-bit floats at this rate.
 sound_rate=48000
 
-failed=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-exits.XXXXXX")
-xvfb_pid=
+scaffold exits
 program_pid=
+watchdog_pid=
 declare -a extra_pids=()
-
-# Kills process $1 and its children (a program run under strace is the tracer's child).
-kill_tree() {
-  local child
-  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill -KILL "$child" 2>/dev/null; done
-  kill -KILL "$1" 2>/dev/null
-}
-
-cleanup() {
-  # Only the script itself, never a subshell or a child about to become another program.
-  [ "$BASHPID" = "$$" ] || return
-  [ -n "$program_pid" ] && kill_tree "$program_pid"
-  local pid
-  for pid in "${extra_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  if [ -n "$xvfb_pid" ]; then
-    kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  fi
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "$me: logs kept in $work"
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM HUP
+end_on_exit program_pid extra_pids
 # The speaker at its own volume, whatever the caller's: the recordings must hold the tones.
 unset VELLMORA_VOLUME
-
-fail() {
-  failed=1
-  echo "FAIL: $*"
-}
 
 # Milliseconds from EPOCHREALTIME-style time $1 to $2, to 0.1 ms.
 ms_between() {
@@ -60,32 +32,6 @@ at_most() {
   awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'
 }
 
-# Starts an X server of our own on a display number it picks itself; sets DISPLAY.
-start_x() {
-  if ! start_xvfb "$work"; then
-    fail "Xvfb did not start"
-    exit 1
-  fi
-}
-
-# Sets window to the program's visible window, once it has one that stays for 0.3 s: SDL shows
-# a first window and may replace it by another when it sets up OpenGL. Fails after $2 seconds,
-# or when the program ends first.
-find_window() {
-  local name=$1 limit=$2 rc
-  await_window "$program_pid" "$limit" && return 0
-  if ! alive "$program_pid"; then
-    wait "$program_pid"
-    rc=$?
-    program_pid=
-    fail "$name: the program ended (status $rc) without showing a window named \"$title\""
-  else
-    fail "$name: no visible window named \"$title\" that stayed for 0.3 s within $limit s"
-  fi
-  show_logs "$name"
-  return 1
-}
-
 # Starts the program on our display as an interactive shell would: every signal at its default
 # (a script's background job would otherwise ignore SIGINT), its sound recorded in NAME.raw.
 # Sets program_pid and window, or fails.
@@ -94,7 +40,7 @@ start_program() {
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$name.raw" \
     env --default-signal "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   program_pid=$!
-  find_window "$name" 10
+  expect_window "$name" 10
 }
 
 # Arms a watchdog for the program: if it has not ended $2 seconds from now, the watchdog notes
@@ -128,13 +74,18 @@ await_exit() {
   status=$?
   ended=$EPOCHREALTIME
   program_pid=
-  kill -TERM "$watchdog_pid" 2>/dev/null
-  wait "$watchdog_pid" 2>/dev/null
+  disarm_watchdog
   if [ -s "$work/$name.overdue" ]; then
     fail "$name: $(cat "$work/$name.overdue")"
     show_logs "$name"
     return 1
   fi
+}
+
+# Ends the watchdog of arm_watchdog before it acts.
+disarm_watchdog() {
+  kill -TERM "$watchdog_pid" 2>/dev/null
+  wait "$watchdog_pid" 2>/dev/null
 }
 
 # User plus system time of process $1 so far, in clock ticks.

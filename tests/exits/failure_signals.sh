@@ -13,52 +13,26 @@ set -u
 
 program=$(realpath "${1:?usage: failure_signals.sh PROGRAM}")
 me=failure_signals.sh
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "$me: skipped, tmux is not installed"
-  exit 77
-fi
+# shellcheck source=tests/support/tmux.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux.sh"
+need tmux
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-exits-tty.XXXXXX")
-failed=0
+scaffold exits-tty
 marker="after the program"
-tmux_() { tmux -S "$work/socket" -f "$work/tmux.conf" "$@"; }
+use_tmux
+stop_on_exit end_pane_programs
+# Not inside the caller's tmux, and no display: the failure path.
+unset DISPLAY WAYLAND_DISPLAY
 
-cleanup() {
-  [ "$BASHPID" = "$$" ] || return
-  # The program, if a case left it running, and our own tmux server (by its socket).
+# The program, if a case left it running (the pane's shell wrote its PID), before our tmux
+# server goes.
+# shellcheck disable=SC2317  # called on the way out
+end_pane_programs() {
   local pid
   for pid in "$work"/*/pid; do
     [ -s "$pid" ] && kill -KILL "$(cat "$pid")" 2>/dev/null
   done
-  tmux_ kill-server >/dev/null 2>&1
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "$me: logs kept in $work"
-  fi
 }
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM HUP
-echo "set -g status off" >"$work/tmux.conf"
-# Not inside the caller's tmux, and no display: the failure path.
-unset DISPLAY WAYLAND_DISPLAY TMUX
-
-fail() {
-  failed=1
-  echo "FAIL ($case_name): $*"
-}
-
-# Retries a command every 20 ms for up to 5 s.
-eventually() {
-  local tries=250
-  until "$@"; do
-    ((--tries > 0)) || return 1
-    sleep 0.02
-  done
-}
-
-pane_shows_prompt() { tmux_ capture-pane -p -t "$case_name" 2>/dev/null | grep -q "Press any key to halt:"; }
-pane_is_raw() { stty -F "$pane_tty" -a 2>/dev/null | grep -q -- "-icanon"; }
 
 # The foreground colour in force where the marker was printed: the SGR codes that `tmux
 # capture-pane -e` wrote before it, taken in order. "default" when none is set.
@@ -105,11 +79,7 @@ printf '%s' $(printf %q "$marker")
 mv status.tmp status
 exec sleep 600
 EOF
-  if ! tmux_ new-session -d -s "$case_name" -x 80 -y 25 "bash $(printf %q "$dir/pane.sh")"; then
-    fail "cannot start tmux"
-    return
-  fi
-  pane_tty=$(tmux_ display-message -p -t "$case_name" "#{pane_tty}")
+  open_pane "$case_name" "$dir/pane.sh" || return
   if ! eventually pane_shows_prompt; then
     fail "no \"Press any key to halt:\" within 5 s"
     tmux_ capture-pane -p -t "$case_name" | cat -v
@@ -144,6 +114,7 @@ EOF
   tmux_ kill-session -t "$case_name" >/dev/null 2>&1
 }
 
+# shellcheck disable=SC2317  # called by eventually
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # The pane closed under the waiting program: its terminal hangs up, and the program must go
@@ -156,11 +127,7 @@ hang_up_case() {
 cd $(printf %q "$dir") || exit
 env --default-signal sh -c 'echo \$\$ >pid; exec "\$0"' $(printf %q "$program")
 EOF
-  if ! tmux_ new-session -d -s "$case_name" -x 80 -y 25 "bash $(printf %q "$dir/pane.sh")"; then
-    fail "cannot start tmux"
-    return
-  fi
-  pane_tty=$(tmux_ display-message -p -t "$case_name" "#{pane_tty}")
+  open_pane "$case_name" "$dir/pane.sh" || return
   if ! eventually pane_shows_prompt || ! eventually pane_is_raw; then
     fail "the failure screen did not come to wait for a key"
     return
@@ -197,7 +164,4 @@ for sig in INT TERM HUP; do run_case "$sig"; done
 hang_up_case
 no_terminal_case
 
-if [ "$failed" -ne 0 ]; then
-  exit 1
-fi
-echo "$me: passed"
+finish

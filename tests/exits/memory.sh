@@ -10,18 +10,10 @@ set -u
 
 sim=${1:?usage: memory.sh VELLMORA_SIM}
 me=memory.sh
-if ! command -v valgrind >/dev/null 2>&1; then
-  echo "$me: skipped, valgrind is not installed"
-  exit 77
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-memory.XXXXXX")
-failed=0
-trap '[ "$failed" -eq 0 ] && rm -rf "$work" || echo "$me: logs kept in $work"' EXIT
-
-fail() {
-  failed=1
-  echo "FAIL ($name): $*"
-}
+# shellcheck source=tests/support/scaffold.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/scaffold.sh"
+need valgrind
+scaffold memory
 
 # name | options | script (";" between lines) | exit status | trace lines that must be there
 cases=(
@@ -30,7 +22,7 @@ cases=(
 )
 
 for c in "${cases[@]}"; do
-  IFS='|' read -r name options script want_status wanted <<<"$c"
+  IFS='|' read -r case_name options script want_status wanted <<<"$c"
   tr ';' '\n' <<<"$script" >"$work/script"
   # shellcheck disable=SC2086  # the options are words
   valgrind --quiet --error-exitcode=99 --leak-check=full \
@@ -55,10 +47,7 @@ for c in "${cases[@]}"; do
   if [ "$want_status" -eq 0 ] && [ "$(grep -c ' sound 3500$' "$work/trace")" -ne 2 ]; then
     fail "$(grep -c ' sound 3500$' "$work/trace") reveals in the trace, not 2"
   fi
-  echo "$name: clean ($(wc -l <"$work/trace") trace lines, exit status $status)"
+  echo "$case_name: clean ($(wc -l <"$work/trace") trace lines, exit status $status)"
 done
 
-if [ "$failed" -ne 0 ]; then
-  exit 1
-fi
-echo "$me: passed"
+finish

@@ -13,6 +13,7 @@ set -u
 program=$(realpath "${1:?usage: no_files.sh PROGRAM FILE_AUDIT}")
 audit=${2:?usage: no_files.sh PROGRAM FILE_AUDIT}
 me=no_files.sh
+# shellcheck source=tests/exits/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need Xvfb xdotool strace
 
@@ -41,7 +42,7 @@ exec 5> >(exec cat >"$work/session.out") 6> >(exec cat >"$work/session.err")
 program_pid=$!
 exec 5>&- 6>&-
 
-find_window session 20 || exit 1
+expect_window session 20 || exit 1
 
 sleep 0.5
 xdotool key --window "$window" Return
@@ -73,8 +74,5 @@ if ! bash "$audit" --program "$program" --cwd "$session/cwd" --home "$session/ho
 fi
 
 echo "session: status $status, About screen for ${about_ms} ms, $(wc -l <"$work/trace") traced calls"
-if [ "$failed" -ne 0 ]; then
-  echo "$me: the trace is $work/trace"
-  exit 1
-fi
-echo "$me: passed"
+[ "$failed" -eq 0 ] || echo "$me: the trace is $work/trace"
+finish

@@ -31,6 +31,7 @@ case $moment in
     ;;
 esac
 
+# shellcheck source=tests/exits/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need Xvfb xdotool import
 
@@ -48,14 +49,6 @@ declare -a summary=()
 # Statuses of a process killed by a signal whose default action dumps core.
 core_statuses=" $((128 + 3)) $((128 + 4)) $((128 + 5)) $((128 + 6)) $((128 + 7)) $((128 + 8))"
 core_statuses+=" $((128 + 11)) $((128 + 24)) $((128 + 25)) $((128 + 31)) "
-
-# Ends a program left over from a case that failed half-way.
-drop_program() {
-  [ -n "$program_pid" ] || return 0
-  kill -KILL "$program_pid" 2>/dev/null
-  wait "$program_pid" 2>/dev/null
-  program_pid=
-}
 
 # Brings the program from the ball wait to $moment, and checks that it is there where the
 # screen can tell.
@@ -131,21 +124,53 @@ check_sound() {
   fi
 }
 
-case_close() {
-  local name=${moment}_close sent took
+# Starts the program, brings it to $moment and ends it there with function $3, which sets `sent`
+# (the time it acted) or fails; a watchdog kills the program if it has not ended $2 s later. Sets
+# status and took (ms from `sent` to the reaping); returns 1, the program ended, when a step
+# failed.
+end_at_moment() {
+  local name=$1 limit=$2 how=$3
   start_program "$name" || return
   if ! reach_moment "$name"; then
-    drop_program
-    return
+    end_pids program_pid
+    return 1
   fi
-  arm_watchdog "$name" 5
-  if ! sent=$("$close_window" "$window"); then
-    fail "$name: could not send the close request"
-    drop_program
-    return
+  arm_watchdog "$name" "$limit"
+  if ! "$how" "$name"; then
+    disarm_watchdog
+    end_pids program_pid
+    return 1
   fi
   await_exit "$name" || return
   took=$(ms_between "$sent" "$ended")
+}
+
+# The ways to end it, for end_at_moment.
+# shellcheck disable=SC2317
+send_close() {
+  sent=$("$close_window" "$window") && return 0
+  fail "$1: could not send the close request"
+  return 1
+}
+
+# shellcheck disable=SC2317
+send_signal() {
+  sent=$EPOCHREALTIME
+  kill -s "$sig" "$program_pid"
+  return 0
+}
+
+# shellcheck disable=SC2317
+kill_x() {
+  sent=$EPOCHREALTIME
+  kill -KILL "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+}
+
+case_close() {
+  local name=${moment}_close sent took
+  end_at_moment "$name" 5 send_close || return
   [ "$status" -eq 0 ] || fail "$name: exit status $status, not 0"
   at_most "$took" "$close_limit_ms" ||
     fail "$name: ended $took ms after the close request, not within $close_limit_ms ms"
@@ -158,16 +183,7 @@ case_close() {
 case_signal() {
   local sig=$1 name=${moment}_$1 sent took want
   want=$((128 + $(kill -l "$sig")))
-  start_program "$name" || return
-  if ! reach_moment "$name"; then
-    drop_program
-    return
-  fi
-  arm_watchdog "$name" "$prompt_limit_s"
-  sent=$EPOCHREALTIME
-  kill -s "$sig" "$program_pid"
-  await_exit "$name" || return
-  took=$(ms_between "$sent" "$ended")
+  end_at_moment "$name" "$prompt_limit_s" send_signal || return
   [ "$status" -eq "$want" ] || fail "$name: exit status $status, not $want (128 + SIG$sig)"
   window_gone || fail "$name: the window is still there after SIG$sig"
   check_sound "$name"
@@ -177,18 +193,7 @@ case_signal() {
 
 case_x_gone() {
   local name=${moment}_x_gone sent took
-  start_program "$name" || return
-  if ! reach_moment "$name"; then
-    drop_program
-    return
-  fi
-  arm_watchdog "$name" "$prompt_limit_s"
-  sent=$EPOCHREALTIME
-  kill -KILL "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-  await_exit "$name" || return
-  took=$(ms_between "$sent" "$ended")
+  end_at_moment "$name" "$prompt_limit_s" kill_x || return
   if [[ $core_statuses == *" $status "* ]]; then
     fail "$name: killed by SIG$(kill -l "$status") (status $status) when the X server went away"
     show_logs "$name"
@@ -205,7 +210,4 @@ for sig in INT TERM HUP; do case_signal "$sig"; done
 case_x_gone
 
 printf '%s\n' "${summary[@]}"
-if [ "$failed" -ne 0 ]; then
-  exit 1
-fi
-echo "$me: passed"
+finish

@@ -14,14 +14,16 @@ program=${1:?usage: frozen_server.sh PROGRAM}
 me=frozen_server.sh
 title='Vellmora I'
 here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=tests/support/xvfb.sh
 source "$here/../support/xvfb.sh"
+# shellcheck source=tests/support/sound_server.sh
 source "$here/../support/sound_server.sh"
+# shellcheck disable=SC2046
 need Xvfb xdotool import $(sound_server_tools pulseaudio)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-frozen.XXXXXX")
-xvfb_pid=
+scaffold frozen
 program_pid=
-failed=0
+end_on_exit program_pid
 
 # The server's processes go on or stop together.
 signal_server() {
@@ -29,44 +31,24 @@ signal_server() {
   for p in "${sound_server_pids[@]}"; do kill "-$1" "$p" 2>/dev/null; done
 }
 
-cleanup() {
-  [ "$BASHPID" = "$$" ] || return
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
-  signal_server CONT
-  stop_sound_server
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "$me: logs kept in $work"
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM
-
-fail() {
-  failed=1
-  echo "FAIL: $*"
-}
-
-start_xvfb "$work" || {
-  fail "Xvfb did not start"
-  exit 1
-}
+start_x
 unset VELLMORA_VOLUME
 
 # One run: the server stopped at moment $2 (tone: 0.4 s after Enter, in the high tone; rest:
 # 3 s after the window came, the output resting, just before Enter).
 run_case() {
-  local name=$1 moment=$2 _
+  local name=$1 moment=$2
   start_sound_server "$work/$name" pulseaudio || {
     fail "$name: the sound server did not start"
+    stop_sound_server
     return
   }
   SDL_AUDIODRIVER=pulseaudio "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   program_pid=$!
   if ! await_window "$program_pid" 10; then
     fail "$name: no window within 10 s"
+    end_pids program_pid
+    stop_sound_server
     return
   fi
   if [ "$moment" = rest ]; then
@@ -84,11 +66,7 @@ run_case() {
   [ "$ball" = ffffff ] || fail "$name: the reveal's white ball is not there 2 s after Enter (#$ball)"
   xdotool key --window "$window" x
   # The About screen's 9 s, and the end.
-  for _ in $(seq 130); do
-    alive "$program_pid" || break
-    sleep 0.1
-  done
-  if alive "$program_pid"; then
+  if ! wait_until 13 "" has_ended "$program_pid"; then
     fail "$name: still running 13 s after x (in $(cat "/proc/$program_pid/wchan" 2>/dev/null))"
     kill -KILL "$program_pid" 2>/dev/null
   fi
@@ -96,14 +74,11 @@ run_case() {
   local status=$?
   program_pid=
   [ "$status" -eq 0 ] || fail "$name: exit status $status, not 0"
-  signal_server CONT
+  # The server still stopped: stop_sound_server continues it before it ends it.
   stop_sound_server
 }
 
 run_case tone tone
 run_case rest rest
-if [ "$failed" -ne 0 ]; then
-  show_logs tone rest
-  exit 1
-fi
-echo "$me: passed"
+[ "$failed" -eq 0 ] || show_logs tone rest
+finish

@@ -47,45 +47,19 @@ analysis=${2:?$usage}
 me=run.sh
 title='Vellmora I'
 rate=48000
-source "$(dirname "${BASH_SOURCE[0]}")/../support/sound_server.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=tests/support/xvfb.sh
+source "$here/../support/xvfb.sh"
+# shellcheck source=tests/support/sound_server.sh
+source "$here/../support/sound_server.sh"
 
 # shellcheck disable=SC2046
 need $(sound_server_tools "$server") Xvfb xdotool
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-pulse.XXXXXX")
-xvfb_pid=
+scaffold pulse --kept "recording and logs kept in"
 recorder_pid=
 program_pid=
-failed=0
-
-cleanup() {
-  # Only the script itself, never a child that was about to become another program.
-  [ "$BASHPID" = "$$" ] || return
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
-  [ -n "$recorder_pid" ] && kill -KILL "$recorder_pid" 2>/dev/null
-  stop_sound_server
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "$me: recording and logs kept in $work"
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM HUP
-
-fail() {
-  failed=1
-  echo "FAIL: $*"
-}
-
-# Ends the run when something it needs did not come up; there is nothing to measure then.
-give_up() {
-  fail "$1"
-  shift
-  show_logs "$@"
-  exit 1
-}
+end_on_exit program_pid recorder_pid
 
 # --- a sound server of our own: every path it or a client could use is in $work ---
 unset VELLMORA_VOLUME SDL_AUDIO_DEVICE_NAME
@@ -102,12 +76,11 @@ recorded() {
 }
 
 # Once a fifth of a second has come in, the recording runs.
-for _ in $(seq 100); do
-  (($(recorded) >= rate / 5)) && break
-  alive "$recorder_pid" || break
-  sleep 0.1
-done
-(($(recorded) >= rate / 5)) ||
+# shellcheck disable=SC2317  # called by wait_until
+recording_runs() {
+  (($(recorded) >= rate / 5))
+}
+wait_until 10 "$recorder_pid" recording_runs ||
   give_up "the recording did not start within 10 s" recorder "${sound_server_logs[@]}"
 
 # --- an X server of our own, and the program in it ---
@@ -161,10 +134,7 @@ sleep_until "$exit_key" 4
 sample_streams countdown
 
 # The About screen's 9 s, then the end.
-for _ in $(seq 150); do
-  alive "$program_pid" || break
-  sleep 0.1
-done
+wait_until 15 "" has_ended "$program_pid"
 ended="after $(awk -v a="$exit_key" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
 if alive "$program_pid"; then
   ended="killed, still running 15 s after X"
@@ -206,8 +176,5 @@ for moment in between countdown after; do
     fail "the program has ${seen_streams[$moment]} stream(s) on the server $moment" \
       "(between: 2.2 s after the first reveal; countdown: 4 s after X; after: after its end)"
 done
-if [ "$failed" -ne 0 ]; then
-  show_logs program "${sound_server_logs[@]}"
-  exit 1
-fi
-echo "$me: passed"
+[ "$failed" -eq 0 ] || show_logs program "${sound_server_logs[@]}"
+finish

@@ -13,42 +13,19 @@ set -u
 kind=${1:?usage: sound_server.sh pulseaudio|pipewire}
 me=sound_server.sh
 rate=48000
+# shellcheck source=tests/support/sound_server.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/sound_server.sh"
 
 # shellcheck disable=SC2046
 need $(sound_server_tools "$kind") pacat perl
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-server.XXXXXX")
+scaffold server
 recorder_pid=
 player_pid=
-failed=0
+end_on_exit player_pid recorder_pid
 
-cleanup() {
-  [ "$BASHPID" = "$$" ] || return
-  [ -n "$player_pid" ] && kill -KILL "$player_pid" 2>/dev/null
-  [ -n "$recorder_pid" ] && kill -KILL "$recorder_pid" 2>/dev/null
-  stop_sound_server
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "$me: logs kept in $work"
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM HUP
-
-fail() {
-  failed=1
-  echo "FAIL: $*"
-}
-
-give_up() {
-  fail "$1"
-  show_logs "${sound_server_logs[@]}"
-  exit 1
-}
-
-start_sound_server "$work" "$kind" "$rate" || give_up "the $kind server did not come up"
+start_sound_server "$work" "$kind" "$rate" ||
+  give_up "the $kind server did not come up" "${sound_server_logs[@]}"
 server_pids=("${sound_server_pids[@]}")
 
 sink=$(pactl list short sinks 2>&1)
@@ -77,11 +54,7 @@ player_pid=$!
 sleep 0.5
 read_streams
 [ "$stream_count" = 1 ] || fail "$stream_count stream(s) while one client played: $stream_list"
-for _ in $(seq 100); do
-  alive "$player_pid" || break
-  sleep 0.1
-done
-if alive "$player_pid"; then
+if ! wait_until 10 "" has_ended "$player_pid"; then
   fail "the player still runs 10 s after it began"
 else
   wait "$player_pid" || fail "the player failed: $(cat "$work/player.err")"
@@ -107,8 +80,5 @@ done
 [ -S "$work/pulse/native" ] && pactl info >/dev/null 2>&1 &&
   fail "the server still answers after it was stopped"
 
-if [ "$failed" -ne 0 ]; then
-  show_logs "${sound_server_logs[@]}"
-  exit 1
-fi
-echo "$me: passed ($kind)"
+[ "$failed" -eq 0 ] || show_logs "${sound_server_logs[@]}"
+finish "($kind)"

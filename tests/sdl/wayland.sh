@@ -16,42 +16,17 @@ program=${1:?usage: wayland.sh PROGRAM WAYLAND_SCREEN}
 finder=${2:?usage: wayland.sh PROGRAM WAYLAND_SCREEN}
 me=wayland.sh
 here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=tests/support/xvfb.sh
 source "$here/../support/xvfb.sh"
+# shellcheck source=tests/support/weston.sh
 source "$here/../support/weston.sh"
 need Xvfb weston xdotool import pgrep
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-wayland.XXXXXX")
-xvfb_pid=
-weston_pid=
+scaffold wayland --kept "screenshots and logs kept in"
 program_pid=
-failed=0
-failures=0
+end_on_exit program_pid
 
-cleanup() {
-  # Only the script itself, never a child that was about to become another program.
-  [ "$BASHPID" = "$$" ] || return
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
-  stop_weston
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "wayland.sh: screenshots and logs kept in $work"
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM
-
-fail() {
-  failed=1
-  ((++failures))
-  echo "FAIL: $*"
-}
-
-if ! start_xvfb "$work"; then
-  fail "Xvfb did not start"
-  exit 1
-fi
+start_x
 if ! start_weston "$work"; then
   fail "Weston did not start on $DISPLAY"
   exit 1
@@ -63,20 +38,14 @@ export SDL_AUDIODRIVER=dummy
 # sets program_pid and sx, sy (the screen's corner there), bar_rows and bar_colour (the band
 # above it: see wayland_screen.c), or fails.
 start_program() {
-  local name=$1 found _
+  local name=$1
   env -u DISPLAY SDL_VIDEODRIVER=wayland "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   program_pid=$!
-  for _ in $(seq 100); do
-    if found=$("$finder" "$weston_window" 2>>"$work/$name.err"); then
-      read -r sx sy bar_rows bar_colour <<<"$found"
-      return 0
-    fi
-    alive "$program_pid" || break
-    sleep 0.1
-  done
+  wait_until 10 "$program_pid" find_screen "$work/$name.err" && return 0
   import -window "$weston_window" "$work/$name-no-screen.png" 2>/dev/null
   if alive "$program_pid"; then
     fail "$name: no try screen in Weston's output within 10 s"
+    end_pids program_pid
   else
     wait "$program_pid"
     fail "$name: the program ended (status $?) without showing its try screen"
@@ -86,6 +55,15 @@ start_program() {
   return 1
 }
 
+# Whether the try screen is in Weston's output; sets sx, sy, bar_rows and bar_colour if it is.
+# What the finder says goes to the file $1, or to standard error.
+# shellcheck disable=SC2120  # $1 is optional
+find_screen() {
+  local found
+  found=$("$finder" "$weston_window" 2>>"${1:-/dev/stderr}") || return 1
+  read -r sx sy bar_rows bar_colour <<<"$found"
+}
+
 # Waits up to 3 s for the window's title bar, which libdecor draws as the window gains the focus,
 # a moment after its first frame: a band of one colour, not the desktop's, at least 16 rows
 # high right above the screen. Updates sx, sy, bar_rows and bar_colour.
@@ -93,11 +71,11 @@ has_title_bar() {
   [ "$bar_rows" -ge 16 ] && [ "$bar_colour" != "$weston_background" ]
 }
 await_title_bar() {
-  local found _
+  local _
   for _ in $(seq 30); do
     has_title_bar && return 0
     sleep 0.1
-    found=$("$finder" "$weston_window") && read -r sx sy bar_rows bar_colour <<<"$found"
+    find_screen
   done
   has_title_bar
 }
@@ -175,15 +153,8 @@ if start_program lost; then
     [ "$failures" -eq "$before" ] || show_logs lost
   fi
   # Weston's helper ends too, having lost its compositor: nothing of the desktop is left.
-  for _ in $(seq 50); do
-    weston_gone && break
-    sleep 0.1
-  done
-  weston_gone || fail "lost: Weston's processes still run 5 s later: $(pgrep -g "$weston_pid" | tr '\n' ' ')"
+  wait_until 5 "" weston_gone || fail "lost: Weston's processes still run 5 s later: $(pgrep -g "$weston_pid" | tr '\n' ' ')"
   stop_weston
 fi
 
-if [ "$failed" -ne 0 ]; then
-  exit 1
-fi
-echo "wayland.sh: passed"
+finish

@@ -13,62 +13,27 @@ program=${1:?usage: window.sh PROGRAM CLOSE_REQUEST}
 close_request=${2:?usage: window.sh PROGRAM CLOSE_REQUEST}
 me=window.sh
 title='Vellmora I'
+# shellcheck source=tests/support/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 need Xvfb xdotool import convert od
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-window.XXXXXX")
-xvfb_pid=
+scaffold window --kept "screenshots and logs kept in"
 program_pid=
-failed=0
-
-cleanup() {
-  # Only the script itself, never a child that was about to become another program.
-  [ "$BASHPID" = "$$" ] || return
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "window.sh: screenshots and logs kept in $work"
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM
-
-fail() {
-  failed=1
-  echo "FAIL: $*"
-}
+end_on_exit program_pid
 
 # --- an X server of our own, on a display number it picks itself ---
-if ! start_xvfb "$work"; then
-  fail "Xvfb did not start"
-  exit 1
-fi
+start_x
 # No sound card is needed, nor wanted: the program must run silently without one.
 export SDL_AUDIODRIVER=dummy
 
 # Starts the program with the options after NAME; sets program_pid and window (its window's
 # id), or fails.
 start_program() {
-  local name=$1 rc
-  if [ -n "$program_pid" ]; then
-    kill -KILL "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-  fi
+  local name=$1
+  end_pids program_pid
   "$program" "${@:2}" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   program_pid=$!
-  await_window "$program_pid" 10 && return 0
-  if alive "$program_pid"; then
-    fail "$name: no visible window named \"$title\" that stayed for 0.3 s within 10 s"
-  else
-    wait "$program_pid"
-    rc=$?
-    program_pid=
-    fail "$name: the program ended (status $rc) without showing a window named \"$title\""
-  fi
-  show_logs "$name"
-  return 1
+  expect_window "$name" 10
 }
 
 # The colour at (x, y) of a 640-pixel-wide raw RGB picture, as rrggbb.
@@ -256,7 +221,4 @@ if start_program close; then
   fi
 fi
 
-if [ "$failed" -ne 0 ]; then
-  exit 1
-fi
-echo "window.sh: passed"
+finish

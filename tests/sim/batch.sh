@@ -16,14 +16,9 @@ set -u
 sim=$(realpath "${1:?usage: batch.sh VELLMORA_SIM SESSIONS_DIR}")
 sessions=$(realpath "${2:?usage: batch.sh VELLMORA_SIM SESSIONS_DIR}")
 me=batch.sh
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-batch.XXXXXX")
-failed=0
-trap '[ "$failed" -eq 0 ] && rm -rf "$work" || echo "$me: kept $work"' EXIT
-
-fail() {
-  failed=1
-  echo "FAIL ($name): $*"
-}
+# shellcheck source=tests/support/scaffold.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/scaffold.sh"
+scaffold batch --kept kept
 
 # The scripts, in one folder that both runs name alike: the recorded sessions, and some of our
 # own. Their "# options:" lines are comments here: each batch gives every script its options.
@@ -85,7 +80,7 @@ trace_name() {
 }
 
 for c in "${cases[@]}"; do
-  IFS='|' read -r name options traces list <<<"$c"
+  IFS='|' read -r case_name options traces list <<<"$c"
   read -ra options <<<"$options"
   read -ra scripts <<<"$list"
   rm -rf alone batch
@@ -110,7 +105,7 @@ for c in "${cases[@]}"; do
     head -n 40 "$work/diff"
   fi
   # Both could be wrong alike: the runs alone must have done what the scripts say.
-  case $name in
+  case $case_name in
     "every script")
       grep -q ' exit 0$' alone/traces/whole-session.trace ||
         fail "the whole session did not end"
@@ -126,7 +121,7 @@ for c in "${cases[@]}"; do
         fail "no message for the lost trace"
       ;;
   esac
-  [ "$failed" -eq 0 ] && echo "$name: ${#scripts[@]} scripts as alone, status $status"
+  [ "$failed" -eq 0 ] && echo "$case_name: ${#scripts[@]} scripts as alone, status $status"
 done
 
 # --- Command lines wrong as a whole: status 2 at once, and nothing run ----------------------
@@ -142,7 +137,7 @@ wrong=(
   "an unknown option|s.script --fast s.script|unrecognized option '--fast'"
 )
 for c in "${wrong[@]}"; do
-  IFS='|' read -r name args message <<<"$c"
+  IFS='|' read -r case_name args message <<<"$c"
   read -ra args <<<"$args"
   rm -rf wrong && mkdir -p wrong/x wrong/d
   printf '10 shot ran.png\n' >wrong/s.script
@@ -158,7 +153,7 @@ done
 [ "$failed" -eq 0 ] && echo "${#wrong[@]} wrong command lines end at once with status 2"
 
 # Summary lines that cannot be written are lost output, though every script ran well.
-name="summary lines to a full disk"
+case_name="summary lines to a full disk"
 rm -rf wrong && mkdir wrong && printf '10 key enter\n1000 key x\n' >wrong/s.script
 (cd wrong && "$sim" s.script s.script >/dev/full 2>stderr)
 status=$?
@@ -166,5 +161,4 @@ status=$?
 grep -q "cannot write to standard output: No space left on device" wrong/stderr ||
   fail "standard error lacks the reason: $(cat wrong/stderr)"
 
-[ "$failed" -eq 0 ] && echo "$me: passed"
-exit "$failed"
+finish

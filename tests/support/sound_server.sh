@@ -12,7 +12,8 @@
 #               the null sink a support.null-audio-sink node in the graph
 # shellcheck shell=bash disable=SC2034,SC2154
 
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=tests/support/scaffold.sh
+source "$(dirname "${BASH_SOURCE[0]}")/scaffold.sh"
 
 # The tools a server of kind $1 needs, clients included: for `need`.
 sound_server_tools() {
@@ -29,14 +30,16 @@ sound_work=
 
 # Starts a server of kind $2 (pulseaudio by default) with its null sink `listener` (32-bit
 # floats, $3 samples a second, 48000 by default, one channel) in work folder $1, and exports
-# the environment that makes every client of ours reach that server and no other. Returns once
-# the server answers with `listener` as its default sink; returns 1, what it said in its logs,
-# when it does not within 10 s.
+# the environment that makes every client of ours reach that server and no other, and adds
+# stop_sound_server to the way out (scaffold.sh). Returns once the server answers with
+# `listener` as its default sink; returns 1, what it said in its logs, when it does not within
+# 10 s.
 start_sound_server() {
-  local work=$1 kind=${2:-pulseaudio} rate=${3:-48000} _
+  local work=$1 kind=${2:-pulseaudio} rate=${3:-48000}
   sound_work=$work
   sound_server_pids=()
   sound_server_logs=()
+  stop_on_exit stop_sound_server
   # No other server can be reached, nor one started on our behalf: no autospawn, and the only
   # server named is ours. PulseAudio gets no session bus (which would offer to start one);
   # PipeWire gets one of its own.
@@ -58,15 +61,16 @@ start_sound_server() {
       return 1
       ;;
   esac || return 1
-  for _ in $(seq 100); do
-    pactl info 2>/dev/null | grep -qx 'Default Sink: listener' && return 0
-    sound_server_alive || break
-    sleep 0.1
-  done
+  sound_server_awaits has_listener && return 0
   echo "$me: the sound server did not come up with its sink within 10 s"
   pactl info 2>&1
   show_logs "${sound_server_logs[@]}"
   return 1
+}
+
+# Whether the server answers with `listener` as its default sink.
+has_listener() {
+  pactl info 2>/dev/null | grep -qx 'Default Sink: listener'
 }
 
 # Whether every process of the server still runs.
@@ -75,9 +79,19 @@ sound_server_alive() {
   for p in "${sound_server_pids[@]}"; do alive "$p" || return 1; done
 }
 
-# Ends the server's processes, the last started first, and waits for each.
+# Runs the command given every 0.1 s until it succeeds, for at most 10 s or until a process of
+# the server has ended; returns 0 once it has succeeded.
+sound_server_awaits() {
+  wait_until 10 "${sound_server_pids[*]}" "$@"
+}
+
+# Ends the server's processes, the last started first, and waits for each. A stopped process
+# (SIGSTOP) takes no SIGTERM until it is continued, so every one is continued first.
 stop_sound_server() {
   local i
+  for ((i = 0; i < ${#sound_server_pids[@]}; i++)); do
+    kill -CONT "${sound_server_pids[i]}" 2>/dev/null
+  done
   for ((i = ${#sound_server_pids[@]} - 1; i >= 0; i--)); do
     kill -TERM "${sound_server_pids[i]}" 2>/dev/null
     wait "${sound_server_pids[i]}" 2>/dev/null
@@ -107,7 +121,7 @@ start_pulseaudio() {
 }
 
 start_pipewire() {
-  local work=$1 socket=$2 rate=$3 _
+  local work=$1 socket=$2 rate=$3
   # pipewire and wireplumber with Debian's own configuration, our additions as drop-ins read
   # after it, and nothing from the environment that would send them elsewhere.
   unset PIPEWIRE_CONFIG_DIR PIPEWIRE_CONFIG_PREFIX PIPEWIRE_CONFIG_NAME PIPEWIRE_REMOTE
@@ -184,23 +198,13 @@ EOF
 EOF
   start_sound_process dbus dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile \
     --nosyslog --print-address=1
-  for _ in $(seq 100); do
-    [ -s "$work/dbus.out" ] && break
-    sound_server_alive || break
-    sleep 0.1
-  done
-  [ -s "$work/dbus.out" ] || {
+  sound_server_awaits test -s "$work/dbus.out" || {
     echo "$me: the session bus did not come up within 10 s"
     show_logs dbus
     return 1
   }
   start_sound_process pipewire pipewire
-  for _ in $(seq 100); do
-    [ -S "$work/pulse/pipewire-0" ] && break
-    sound_server_alive || break
-    sleep 0.1
-  done
-  [ -S "$work/pulse/pipewire-0" ] || {
+  sound_server_awaits test -S "$work/pulse/pipewire-0" || {
     echo "$me: pipewire did not come up within 10 s"
     show_logs "${sound_server_logs[@]}"
     return 1

@@ -12,9 +12,10 @@ weston_background=336655
 # going to $1/weston.log, with a runtime folder of its own ($1/runtime, mode 0700) and a socket
 # named after this shell's process, so that suites run side by side. Exports XDG_RUNTIME_DIR and
 # WAYLAND_DISPLAY for the clients, sets weston_pid (the leader of its process group: the shell's
-# helper runs in it too) and weston_window (the X window showing its output), and returns once
-# the desktop is drawn: nothing but the background, no panel, no animations, no screen lock.
-# Returns 1, with the log shown, when it does not come up within 10 s.
+# helper runs in it too) and weston_window (the X window showing its output), adds stop_weston to
+# the way out (scaffold.sh), and returns once the desktop is drawn: nothing but the background,
+# no panel, no animations, no screen lock. Returns 1, with the log shown, when it does not come
+# up within 10 s.
 start_weston() {
   local work=$1 width=${2:-1000} height=${3:-700} _
   mkdir -p "$work/runtime" && chmod 0700 "$work/runtime" || return 1
@@ -42,6 +43,7 @@ EOF
   setsid weston --config="$work/weston.ini" --backend=x11-backend.so --socket="$WAYLAND_DISPLAY" \
     --width="$width" --height="$height" --use-pixman </dev/null >>"$work/weston.log" 2>&1 &
   weston_pid=$!
+  stop_on_exit stop_weston
   local placed=
   for _ in $(seq 100); do
     if [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && [ -z "$weston_window" ]; then
@@ -78,7 +80,7 @@ weston_pixel() {
 # Whether no process of Weston's group is left running.
 weston_gone() {
   local p
-  [ -n "$weston_pid" ] || return 0
+  [ -n "${weston_pid:-}" ] || return 0
   for p in $(pgrep -g "$weston_pid"); do
     alive "$p" && return 1
   done
@@ -87,13 +89,9 @@ weston_gone() {
 
 # Ends Weston and its helpers, whatever state they are in.
 stop_weston() {
-  local _
-  [ -n "$weston_pid" ] || return 0
+  [ -n "${weston_pid:-}" ] || return 0
   kill -TERM -- "-$weston_pid" 2>/dev/null
-  for _ in $(seq 50); do
-    weston_gone && break
-    sleep 0.1
-  done
+  wait_until 5 "" weston_gone
   kill -KILL -- "-$weston_pid" 2>/dev/null
   wait "$weston_pid" 2>/dev/null
   weston_pid=

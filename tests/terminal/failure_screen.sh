@@ -18,21 +18,13 @@ cause="vellmora: no display: DISPLAY is not set (no X11 or Wayland session)"
 width=80
 height=25
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/failure_screen.XXXXXX")
+me=failure_screen
+# shellcheck source=tests/support/tmux.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux.sh"
+scaffold failure-screen --stderr
+use_tmux
 # No display, so that the program takes the failure path; not inside any tmux of the caller.
-unset DISPLAY WAYLAND_DISPLAY TMUX
-tmux_() { tmux -S "$work/socket" -f "$work/tmux.conf" "$@"; }
-trap 'tmux_ kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-echo "set -g status off" >"$work/tmux.conf"
-
-# Retries a command every 50 ms for up to 5 s.
-eventually() {
-  local tries=100
-  until "$@"; do
-    ((--tries > 0)) || return 1
-    sleep 0.05
-  done
-}
+unset DISPLAY WAYLAND_DISPLAY
 
 # --- The screen as the program should leave it -----------------------------------------------
 # Cells of the expected screen: character and SGR foreground code.
@@ -148,21 +140,11 @@ trim_blank_rows() {
 
 # --- One run of the program ---------------------------------------------------------------------
 
-failures=0
-
-fail() {
-  echo "FAIL ($case_name): $*" >&2
-  failures=$((failures + 1))
-}
-
 show_pane() {
   echo "--- pane as captured (cat -v) ---" >&2
   cat -v "$1" >&2
   echo "--- end of pane ---" >&2
 }
-
-pane_shows_prompt() { tmux_ capture-pane -p -t "$case_name" 2>/dev/null | grep -q "Press any key to halt:"; }
-pane_is_raw() { stty -F "$pane_tty" -a 2>/dev/null | grep -q -- "-icanon"; }
 
 # $1: "screen" when standard output is the pane, "file" when it goes to a file.
 run_case() {
@@ -182,12 +164,7 @@ stty -g >modes.after
 mv status.tmp status
 exec sleep 600
 EOF
-  if ! tmux_ new-session -d -s "$case_name" -x "$width" \
-    -y "$height" "bash $(printf %q "$dir/pane.sh")"; then
-    fail "cannot start tmux"
-    return
-  fi
-  pane_tty=$(tmux_ display-message -p -t "$case_name" "#{pane_tty}")
+  open_pane "$case_name" "$dir/pane.sh" "$width" "$height" || return
 
   if ! eventually pane_shows_prompt; then
     tmux_ capture-pane -p -e -t "$case_name" >"$dir/pane" 2>/dev/null

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The tests' scaffold (scaffold.sh) on small scripts of its own: what a passing and a failing
+# script print, and whether the work folder is removed or kept; every process named to
+# end_on_exit ended on the way out, whatever its variable holds (a PID, several, none, nothing
+# at all), stopped or with a child of its own; the stops after them, the last added first; the
+# same way out on SIGTERM; and a missing tool skipping before any folder is made.
+#
+# Usage: scaffold_test.sh
+# Exit status 0 passed, 1 failed.
+# shellcheck disable=SC2016  # the scripts' lines are written as they are, for the scripts
+set -u
+
+support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+top=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-scaffold-test.XXXXXX")
+failures=0
+n=0
+# Whatever a broken way out left running, by the PIDs the scripts wrote down.
+cleanup() {
+  local list p
+  for list in "$top"/*/pids; do
+    [ -f "$list" ] || continue
+    while read -r p; do kill -KILL "$p" 2>/dev/null; done <"$list"
+  done
+  rm -rf "$top"
+}
+trap cleanup EXIT
+
+fail() {
+  failures=$((failures + 1))
+  echo "FAIL ($name): $*"
+}
+
+# Each script is this prologue and its case's lines; it writes the PIDs it starts to ./pids.
+# Under `set -u`, as every script that sources the scaffold.
+prologue='set -u
+me=child
+source "$support/scaffold.sh"
+started() { echo "$1" >>pids; }
+'
+
+# name | the script's lines | its exit status | what it prints: standard output, then "2>" and
+# standard error ("\n" between lines, WORK for the work folder) | the work folder kept
+cases=(
+  'passed|scaffold child
+sleep 300 & p=$!; started $p
+end_on_exit p
+finish|0|child: passed|no'
+  'failed|scaffold child
+fail "the thing"
+fail another
+echo "failures $failures"
+finish|1|FAIL: the thing\nFAIL: another\nfailures 2\nchild: logs kept in WORK|yes'
+  'a named case, its own words|scaffold child --kept "pictures and logs kept in"
+case_name=first
+fail "the thing"
+finish|1|FAIL (first): the thing\nchild: pictures and logs kept in WORK|yes'
+  'to standard error|scaffold child --stderr
+fail "the thing"
+exit 1|1|2>FAIL: the thing\nchild: logs kept in WORK|yes'
+  'gave up|scaffold child
+echo said >"$work/server.out"
+give_up "no server" server
+echo "not reached"|1|FAIL: no server\n--- server: standard output\nsaid\n--- server: standard error\n---\nchild: logs kept in WORK|yes'
+  'every kind of PID variable|scaffold child
+sleep 300 & one=$!; started $!
+sleep 300 & many=($!); started $!
+sleep 300 & many+=($!); started $!
+sleep 300 & stopped=$!; started $!; kill -STOP $stopped
+bash -c "sleep 300 & echo \$! >>pids; wait" & parent=$!; started $!
+for _ in $(seq 500); do [ "$(wc -l <pids)" -ge 6 ] && break; sleep 0.01; done
+none=()
+blank=
+end_on_exit one many none blank never_set stopped parent
+finish|0|child: passed|no'
+  'the stops after the processes, the last added first|scaffold child
+sleep 300 & p=$!; started $p
+end_on_exit p
+pid=$p
+first() { if alive "$pid"; then echo "first, $pid still running"; else echo first; fi; }
+second() { echo second; }
+stop_on_exit first
+stop_on_exit second
+stop_on_exit first
+finish|0|child: passed\nsecond\nfirst|no'
+  'SIGTERM|scaffold child
+sleep 300 & p=$!; started $p
+end_on_exit p
+echo ready >ready
+wait $p
+echo "not reached"|1|child: logs kept in WORK|yes'
+  'a missing tool|need sh no-such-tool-of-ours
+scaffold child|77|child: skipped, no-such-tool-of-ours is not installed|no'
+)
+
+for c in "${cases[@]}"; do
+  IFS='|' read -r -d '' name lines want_status want_output kept <<<"$c"
+  kept=${kept%$'\n'}
+  dir=$top/case-$((++n))
+  mkdir -p "$dir/tmp"
+  printf '%s%s\n' "$prologue" "$lines" >"$dir/child.sh"
+  (cd "$dir" && exec env TMPDIR="$dir/tmp" support="$support" bash child.sh >out 2>err) &
+  child=$!
+  if [ "$name" = SIGTERM ]; then
+    for _ in $(seq 500); do [ -e "$dir/ready" ] && break; sleep 0.01; done
+    kill -TERM "$child"
+  fi
+  wait "$child"
+  status=$?
+
+  [ "$status" -eq "$want_status" ] || fail "exit status $status, not $want_status"
+  folders=$(ls -A "$dir/tmp")
+  if [ "$kept" = yes ]; then
+    [[ $folders == vellmora-child.* && $folders != *$'\n'* ]] ||
+      fail "not one work folder kept but: ${folders:-none}"
+  else
+    [ -z "$folders" ] || fail "left behind: $folders"
+  fi
+  work_dir=$dir/tmp/$folders
+  expected_out=${want_output%%2>*}
+  expected_err=
+  [[ $want_output == *2\>* ]] && expected_err=${want_output#*2>}
+  for stream in out err; do
+    [ "$stream" = out ] && want=$expected_out || want=$expected_err
+    want=$(printf '%b' "${want//WORK/$work_dir}")
+    got=$(cat "$dir/$stream")
+    [ "$got" = "$want" ] || fail "standard $stream is"$'\n'"$got"$'\n'"-- not"$'\n'"$want"
+  done
+  if [ -f "$dir/pids" ]; then
+    while read -r p; do
+      state=$(ps -o stat= -p "$p")
+      [ -n "$state" ] && [ "${state#Z}" = "$state" ] &&
+        fail "process $p ($(ps -o comm= -p "$p")) still runs"
+    done <"$dir/pids"
+  fi
+done
+
+if ((failures)); then
+  echo "scaffold_test.sh: $failures check(s) failed"
+  exit 1
+fi
+echo "scaffold_test.sh: ${#cases[@]} scripts ended as expected"
