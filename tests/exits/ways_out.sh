@@ -114,13 +114,12 @@ check_sound() {
       at_most 750 "$sound_ms" || fail "$name: only $sound_ms ms of the reveal's 930 ms of sound"
       ;;
   esac
-  # The speaker places its stop at the sample and closes once the fade-out has been made, which
-  # may be anywhere in the output's last buffer: the silence after it can be a few samples only.
-  # A tone cut off by the close ends on sound, which the wave never holds below the audible
-  # level for more than a sample at its crossings.
-  if [ -n "$quiet_end" ] && ((${silent_samples:-0} < 4)); then
-    fail "$name: a tone was left sounding: the recording ends in sound" \
-      "(silent tail ${silent_samples:-0} samples)"
+  # The speaker places its stop at the sample, and closes the output once a whole buffer (512
+  # samples) of silence has followed the one with the fade-out: a close that cut the tone, or
+  # the fade, ends on sound or on less silence than that.
+  if [ -n "$quiet_end" ] && ((${silent_samples:-0} < 512)); then
+    fail "$name: a tone was left sounding: the recording ends in sound or in its fade" \
+      "(silent tail ${silent_samples:-0} samples, not a whole buffer of 512)"
   fi
 }
 

@@ -71,6 +71,10 @@ struct Speaker::Output {
   sound::ToneTimeline timeline;
   std::atomic<bool> muted{false};
   std::atomic<SDL_AudioDeviceID> device{0};
+  // Buffers made one after another with the speaker silent at their end, the first of them
+  // perhaps with a tone's fade-out in it (the audio thread's count); an output that has not
+  // sounded yet counts as long silent.
+  std::atomic<int> quiet_buffers{2};
   std::unique_ptr<sound::SquareTone> tone;  // the audio thread's while the device runs
 
   // Under mutex.
@@ -101,6 +105,7 @@ bool Speaker::Output::open_device() {
   if (!tone || tone->rate() != have.freq)
     tone = std::make_unique<sound::SquareTone>(have.freq, amplitude);
   timeline.restart();
+  quiet_buffers.store(2);
   device.store(opened);
   SDL_PauseAudioDevice(opened, 0);
   return true;
@@ -117,6 +122,9 @@ void Speaker::Output::fill(void* self, std::uint8_t* stream, int bytes) {
   output->timeline.render(*output->tone, reinterpret_cast<float*>(stream),
                           bytes / int(sizeof(float)), output->tone->rate(), now_ms(),
                           output->muted.load(std::memory_order_relaxed));
+  const int quiet = output->quiet_buffers.load(std::memory_order_relaxed);
+  output->quiet_buffers.store(output->timeline.silent() ? std::min(quiet + 1, 2) : 0,
+                              std::memory_order_relaxed);
 }
 
 Speaker::Speaker(float amplitude) : output_(std::make_shared<Output>(amplitude)) {
@@ -190,9 +198,12 @@ void Speaker::keep(std::shared_ptr<Output> output) {
   }
   lock.unlock();
   if (o.device.load() != 0) {
-    // Closed at once, the output would end on the last buffer made, in the middle of the tone.
+    // Closed at once, the output would end on the last buffer made, in the middle of the tone;
+    // closed with the buffer that has the fade-out, on the fade's last samples. It ends on a
+    // whole buffer of silence.
     const auto give_up = std::chrono::steady_clock::now() + kFadeOutWait;
-    while (!o.timeline.silent() && std::chrono::steady_clock::now() < give_up)
+    while ((!o.timeline.silent() || o.quiet_buffers.load() < 2) &&
+           std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     o.close_device();
   }
