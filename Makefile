@@ -76,14 +76,15 @@ test-install: package
 	@packaging/clean_root_test.sh "$$(ls -t build/$(PRESET)/vellmora_*.deb | head -n 1)"
 
 # The web page, in build/web/site: the same program on the browser host, compiled by Debian's
-# emscripten (the font generators come from the native build). Debian's emscripten finds its
-# JavaScript modules through NODE_PATH when the machine's Node.js is not Debian's own.
+# emscripten (the font generators and the icon come from the native build). Debian's emscripten
+# finds its JavaScript modules through NODE_PATH when the machine's Node.js is not Debian's own.
 WEB_DIR = build/web
 WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 .PHONY: web test-web serve-web
 web: configure
 	@scripts/install-deps web
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target vellmora-fontgen vellmora-strokegen
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target vellmora-fontgen vellmora-strokegen \
+	  vellmora_icon
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DVELLMORA_HOST_TOOLS=$(CURDIR)/build/$(PRESET) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
@@ -97,6 +98,16 @@ WEB_PORT ?= 8080
 serve-web: web
 	@echo "Vellmora I on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops it)"
 	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_DIR)/site $(WEB_PORT)
+
+# The README's phone pictures of the page, into docs/.
+.PHONY: web-screenshots bench-web
+web-screenshots: web
+	@tests/web/screenshots.sh $(WEB_DIR)/site docs
+
+# The page's first frame against a blank page with one canvas, WEB_RUNS loads of each.
+WEB_RUNS ?= 15
+bench-web: web
+	@bench/web_first_frame.sh $(WEB_DIR)/site $(WEB_RUNS)
 
 clean:
 	rm -rf build

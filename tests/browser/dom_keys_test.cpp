@@ -87,5 +87,55 @@ TEST(DomKeys, TextAsPcCharacters) {
   }
 }
 
+TEST(DomKeys, TheBrowserKeepsItsKeys) {
+  constexpr keys::Modifiers kCtrlAltGr{.ctrl = true, .alt = true, .alt_gr = true};
+  struct {
+    const char* key;
+    const char* code;
+    keys::Modifiers mods;
+    bool meta;
+    bool keeps;
+  } const cases[] = {
+      // The browser's: reload, find, zoom, the developer tools, back, fullscreen, focus moves.
+      {"F5", "F5", kNone, false, true},
+      {"r", "KeyR", kCtrl, false, true},
+      {"f", "KeyF", kCtrl, false, true},
+      {"I", "KeyI", kCtrl, false, true},
+      {"=", "Equal", kCtrl, false, true},
+      {"0", "Digit0", kCtrl, false, true},
+      {"r", "KeyR", kNone, true, true},
+      {"ArrowLeft", "ArrowLeft", kAlt, false, true},
+      {"F11", "F11", kNone, false, true},
+      {"F12", "F12", kNone, false, true},
+      {"F1", "F1", kNone, false, true},
+      {"Tab", "Tab", kNone, false, true},
+      {"Escape", "Escape", kNone, false, true},
+      {"PrintScreen", "PrintScreen", kNone, false, true},
+      {"AudioVolumeUp", "AudioVolumeUp", kNone, false, true},
+      {"Shift", "ShiftLeft", kNone, false, true},
+      {"Dead", "BracketLeft", kNone, false, true},
+      // The page's: the keys the program plays with, and what would scroll or search.
+      {"Enter", "Enter", kNone, false, false},
+      {"t", "KeyT", kNone, false, false},
+      {"X", "KeyX", kNone, false, false},
+      {" ", "Space", kNone, false, false},
+      {"ArrowDown", "ArrowDown", kNone, false, false},
+      {"PageDown", "PageDown", kNone, false, false},
+      {"Home", "Numpad7", kNone, false, false},
+      {"Backspace", "Backspace", kNone, false, false},
+      {"/", "Slash", kNone, false, false},
+      {"'", "Quote", kNone, false, false},
+      {"é", "Digit2", kNone, false, false},
+      {"@", "KeyQ", kCtrlAltGr, false, false},  // AltGr as Ctrl+Alt types a character
+      // The page's own keys.
+      {"Enter", "Enter", kAlt, false, false},
+      {"m", "KeyM", kCtrlLeftAlt, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.code);
+    EXPECT_EQ(browser_keeps({c.key, c.code, c.mods, c.meta}), c.keeps);
+  }
+}
+
 }  // namespace
 }  // namespace pc::browser

@@ -7,10 +7,14 @@
 // or stop scheduled ahead on the audio clock is moved by the same amount, so a page that
 // schedules its tones is measured as fairly as one that calls stop() when the time has come.
 //
-// First frame: from the navigation's start (performance.now() is 0 there) to the first poll
-// that finds the page running with a canvas that is not one flat colour.
+// What is heard: everything the page sends to a context's output passes a tap first, and
+// loudest(ms) is the highest RMS level of what went through in the next `ms`.
+//
+// First frame: from the navigation's start (performance.now() is 0 there) to the first
+// picture the page puts on a canvas (firstPutMs), and to the rendering that shows it, the next
+// animation frame (firstFrameMs).
 export function pageSpy() {
-  const spy = { tones: [], firstFrameMs: null, audioContexts: 0, notes: [] };
+  const spy = { tones: [], firstPutMs: null, firstFrameMs: null, audioContexts: 0, notes: [] };
   window.__vellmoraTest = spy;
 
   const AudioParamProto = window.AudioParam && window.AudioParam.prototype;
@@ -84,27 +88,54 @@ export function pageSpy() {
   wrap(window.AudioContext);
   wrap(window.webkitAudioContext);
 
-  const nonBlank = (canvas) => {
-    // Only once the page runs: by then it has made its own context, which this one then is.
-    let g = null;
-    try {
-      g = canvas.getContext('2d');
-    } catch {
-      g = null;
+  // Every context's output behind a tap that measures it.
+  const Base = window.BaseAudioContext || window.AudioContext;
+  const destination = Base && Object.getOwnPropertyDescriptor(Base.prototype, 'destination');
+  const taps = new WeakMap();
+  const analysers = [];
+  if (destination && destination.get) {
+    Object.defineProperty(Base.prototype, 'destination', {
+      configurable: true,
+      get() {
+        let tap = taps.get(this);
+        if (!tap) {
+          tap = this.createGain();
+          tap.connect(destination.get.call(this));
+          const analyser = this.createAnalyser();
+          analyser.fftSize = 2048;
+          tap.connect(analyser);
+          analysers.push(analyser);
+          taps.set(this, tap);
+        }
+        return tap;
+      },
+    });
+  }
+  spy.loudest = (ms) => new Promise((resolve) => {
+    const buffer = new Float32Array(2048);
+    let most = 0;
+    const end = performance.now() + ms;
+    const look = () => {
+      for (const a of analysers) {
+        a.getFloatTimeDomainData(buffer);
+        let sum = 0;
+        for (const v of buffer) sum += v * v;
+        most = Math.max(most, Math.sqrt(sum / buffer.length));
+      }
+      if (performance.now() < end) setTimeout(look, 20);
+      else resolve(most);
+    };
+    look();
+  });
+
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (spy.firstPutMs === null) {
+      spy.firstPutMs = performance.now();
+      requestAnimationFrame(() => {
+        spy.firstFrameMs = performance.now();
+      });
     }
-    if (!g) return false;
-    const px = new Uint32Array(g.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
-    for (let i = 1; i < px.length; i++) if (px[i] !== px[0]) return true;
-    return false;
+    return put.apply(this, args);
   };
-  const poll = () => {
-    if (spy.firstFrameMs !== null) return;
-    const canvas = document.getElementById('screen');
-    if (document.body && document.body.dataset.state === 'running' && canvas && nonBlank(canvas)) {
-      spy.firstFrameMs = performance.now();
-      return;
-    }
-    setTimeout(poll, 10);
-  };
-  poll();
 }

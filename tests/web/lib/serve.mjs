@@ -2,6 +2,10 @@
 // content types (the wasm one above all, or the browser refuses to stream-compile it), and
 // nothing cached between runs. It remembers what it could not serve, so that a page asking for
 // a missing file shows up in the report.
+//
+// For the failures a page must survive, `route(path)` may answer a request itself ({status,
+// type, body}; {destroy: true} to drop the connection; null for the file as it is), and `down`
+// makes the server drop every connection at once, as if the network were gone.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -24,11 +28,17 @@ export function contentType(file) {
   return TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream';
 }
 
-export async function serve(rootDir) {
+export async function serve(rootDir, { route = null } = {}) {
   const root = fs.realpathSync(rootDir);
   const missing = [];
   const served = [];
+  const sockets = new Set();
+  const control = { down: false, route };
   const server = http.createServer((req, res) => {
+    if (control.down) {
+      req.socket.destroy();
+      return;
+    }
     let rel;
     try {
       rel = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
@@ -37,6 +47,16 @@ export async function serve(rootDir) {
       return;
     }
     if (rel.endsWith('/')) rel += 'index.html';
+    const answer = control.route && control.route(rel, req);
+    if (answer && answer.destroy) {
+      req.socket.destroy();
+      return;
+    }
+    if (answer) {
+      res.writeHead(answer.status, { 'Content-Type': answer.type || 'text/plain', 'Cache-Control': 'no-store' });
+      res.end(req.method === 'HEAD' ? undefined : answer.body);
+      return;
+    }
     const file = path.join(root, path.normalize(rel));
     if (file !== root && !file.startsWith(root + path.sep)) {
       res.writeHead(403).end();
@@ -62,6 +82,10 @@ export async function serve(rootDir) {
       res.end(req.method === 'HEAD' ? undefined : data);
     });
   });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', resolve);
@@ -70,6 +94,17 @@ export async function serve(rootDir) {
     url: `http://127.0.0.1:${server.address().port}/`,
     missing,
     served,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // Gone, or back: while down, open connections are cut too.
+    setDown: (down) => {
+      control.down = down;
+      if (down) for (const s of sockets) s.destroy();
+    },
+    setRoute: (r) => {
+      control.route = r;
+    },
+    close: () => new Promise((resolve) => {
+      for (const s of sockets) s.destroy();
+      server.close(resolve);
+    }),
   };
 }

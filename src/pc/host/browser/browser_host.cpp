@@ -5,26 +5,27 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "pc/graphics/palette.h"
 #include "pc/host/browser/dom_keys.h"
 #include "pc/host/browser/page.h"
-#include "pc/host/layout.h"
+#include "pc/host/sound/volume.h"
 
 namespace pc {
 
 namespace {
 
+using browser::browser_keeps;
 using browser::dom_text;
 using browser::DomKey;
 using browser::translate_dom_key;
 
 constexpr const char* kCanvas = "#screen";
 
-// A click on the page, however short, is shown down at least this long.
+// A click or a tap on the page, however short, is shown down at least this long.
 constexpr double kShortestPress = 50.0;
 
 // A poll's pause once input has been quiet a while. Input ends a pause at once; a short one
@@ -47,7 +48,6 @@ BrowserHost* host_of(void* data) {
 }
 
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* data) {
-  // The browser keeps its own shortcuts (reload, developer tools...) but not keys the PC uses.
   return host_of(data)->key_down(e->key, e->code, e->ctrlKey, e->altKey, e->metaKey);
 }
 
@@ -56,30 +56,31 @@ EM_BOOL on_key_up(int, const EmscriptenKeyboardEvent* e, void* data) {
   return EM_FALSE;
 }
 
-EM_BOOL on_mouse(int, const EmscriptenMouseEvent* e, void* data) {
-  double w = 0.0, h = 0.0;
-  emscripten_get_element_css_size(kCanvas, &w, &h);
-  host_of(data)->mouse(int(e->targetX), int(e->targetY), int(std::lround(w)), int(std::lround(h)),
-                       unsigned(e->buttons) & 7u);
-  // A press on the canvas still focuses it (the page's keys go there).
-  return EM_FALSE;
-}
-
-// Buttons let go anywhere on the page: only the buttons count, the place is kept.
-EM_BOOL on_mouse_up_anywhere(int, const EmscriptenMouseEvent* e, void* data) {
-  host_of(data)->mouse(-1, -1, 0, 0, unsigned(e->buttons) & 7u);
+EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void* data) {
+  host_of(data)->key_up("AltLeft");
+  host_of(data)->key_up("AltRight");
   return EM_FALSE;
 }
 
 }  // namespace
 
+// The page's pointer handlers (page.js) report here.
+extern "C" EMSCRIPTEN_KEEPALIVE void vellmora_browser_pointer(void* host, int x, int y,
+                                                              unsigned buttons) {
+  host_of(host)->pointer(x, y, buttons);
+}
+
+// The page's volume control, 0..100, as the desktop's volume sounds.
+extern "C" EMSCRIPTEN_KEEPALIVE float vellmora_volume_amplitude(int volume) {
+  return sound::volume_amplitude(volume);
+}
+
 BrowserHost::BrowserHost() {
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_key_down);
-  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_key_up);
-  emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, on_mouse);
-  emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, on_mouse);
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE,
-                                  on_mouse_up_anywhere);
+  // Keys only while the picture has the focus: elsewhere on the page they are the page's and the
+  // browser's. Alt let go anywhere still counts.
+  emscripten_set_keydown_callback(kCanvas, this, EM_TRUE, on_key_down);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_key_up);
+  emscripten_set_blur_callback(kCanvas, this, EM_TRUE, on_blur);
 }
 
 BrowserHost::~BrowserHost() {
@@ -96,8 +97,11 @@ void BrowserHost::ended(int status) {
 
 bool BrowserHost::open_display(Framebuffer& screen) {
   screen_ = &screen;
-  vellmora_page_open(screen.width(), screen.height());
-  show_frame();
+  // Written whole at every frame: no need to clear it first.
+  rgba_size_ = std::size_t(screen.width()) * std::size_t(screen.height());
+  rgba_.reset(new std::uint32_t[rgba_size_]);
+  // The first frame follows at the program's first poll, with its first picture.
+  vellmora_page_open(screen.width(), screen.height(), this);
   return true;
 }
 
@@ -111,8 +115,20 @@ bool BrowserHost::frame_pending() {
 
 void BrowserHost::show_frame() {
   if (!screen_) return;
-  vellmora_page_present(screen_->pixels().data(), screen_->width(), screen_->height(),
-                        kRgba.data());
+  // Eight pixels a step: the page's first frame waits for this, in code the browser has not
+  // optimised yet.
+  const std::vector<std::uint8_t>& pixels = screen_->pixels();
+  const std::size_t n = std::min(rgba_size_, pixels.size());
+  const std::uint8_t* in = pixels.data();
+  std::uint32_t* out = rgba_.get();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, in + i, sizeof eight);
+    for (int k = 0; k < 8; ++k) out[i + std::size_t(k)] = kRgba[(eight >> (8 * k)) & 15u];
+  }
+  for (; i < n; ++i) out[i] = kRgba[in[i] & 15u];
+  vellmora_page_present(rgba_.get(), screen_->width(), screen_->height());
   screen_->mark_presented();
 }
 
@@ -141,17 +157,17 @@ bool BrowserHost::key_down(const char* key, const char* code, bool ctrl, bool al
       break;
     case keys::KeyPress::Kind::fullscreen:
       vellmora_page_fullscreen();
-      return true;
-    case keys::KeyPress::Kind::none: {
-      const std::vector<Keystroke> typed = dom_text(k);
-      if (typed.empty()) return false;
-      for (const Keystroke& t : typed) arrived({.kind = Event::Kind::key, .key = t});
       break;
-    }
-    default:  // the desktop's mute and screenshot keys: the browser has its own
-      return false;
+    case keys::KeyPress::Kind::mute:
+      vellmora_page_toggle_sound();
+      break;
+    case keys::KeyPress::Kind::none:
+      for (const Keystroke& t : dom_text(k)) arrived({.kind = Event::Kind::key, .key = t});
+      break;
+    default:  // the desktop's screenshot and scale keys: the browser has its own ways
+      break;
   }
-  return true;
+  return !browser_keeps(k);
 }
 
 void BrowserHost::key_up(const char* code) {
@@ -160,15 +176,10 @@ void BrowserHost::key_up(const char* code) {
   if (c == "AltRight") right_alt_ = false;
 }
 
-void BrowserHost::mouse(int x_css, int y_css, int css_width, int css_height, unsigned buttons) {
+void BrowserHost::pointer(int x, int y, unsigned buttons) {
   const double now = now_ms();
-  if (screen_ && css_width > 0 && css_height > 0) {
-    arrived({.kind = Event::Kind::pointer,
-             .x = int(std::floor(double(x_css) * screen_->width() / css_width)),
-             .y = int(std::floor(double(y_css) * screen_->height() / css_height)),
-             .at_ms = now});
-  }
-  arrived({.kind = Event::Kind::buttons, .buttons = buttons, .at_ms = now});
+  arrived({.kind = Event::Kind::pointer, .x = x, .y = y, .at_ms = now});
+  arrived({.kind = Event::Kind::buttons, .buttons = buttons & 7u, .at_ms = now});
 }
 
 // Input is kept for the next pump, and ends the page's wait at once.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +14,10 @@ namespace pc {
 // its time comes or input arrives (the page then wakes it at once), so the page stays
 // responsive and a waiting program costs next to nothing.
 //
-// The page (web/shell.html with page.js) keeps the canvas at the largest whole scale
-// that fits, offers fullscreen (Alt+Enter does the same), starts the sound at the first key or
-// click, and says so when the program has ended, offering to start it again.
+// The page (web/shell.html with page.js) fits the canvas into whatever room the window or screen
+// gives it, offers fullscreen (Alt+Enter does the same) and a sound control (Ctrl+left Alt+M does
+// the same), starts the sound at the first key, click or tap, and says so when the program has
+// ended, offering to start it again. The program gets the keys while the canvas has the focus.
 class BrowserHost final : public Host {
  public:
   BrowserHost();
@@ -50,13 +52,12 @@ class BrowserHost final : public Host {
   void console_write(int colour, std::string_view text) override;
   void stdout_write(std::string_view text) override;
 
-  // Called by the page's event handlers (in browser_host.cpp): input as it arrives. key_down
-  // tells whether the key was the PC's (or the host's), not the browser's.
+  // Called by the page's event handlers: input as it arrives. key_down tells whether the page
+  // cancels the key's action in the browser (see browser::browser_keeps).
   bool key_down(const char* key, const char* code, bool ctrl, bool alt, bool meta);
   void key_up(const char* code);
-  // The pointer at (x_css, y_css) on a canvas css_width x css_height (css_width 0: the place
-  // is not known, only the buttons count), with `buttons` down.
-  void mouse(int x_css, int y_css, int css_width, int css_height, unsigned buttons);
+  // The pointer (a mouse, a finger, a pen) on screen pixel (x, y), with `buttons` down.
+  void pointer(int x, int y, unsigned buttons);
 
  private:
   // One event as the page delivered it, kept for the next pump.
@@ -70,6 +71,8 @@ class BrowserHost final : public Host {
   void arrived(const Event& e);
 
   Framebuffer* screen_ = nullptr;
+  std::unique_ptr<std::uint32_t[]> rgba_;  // the screen as the canvas takes it
+  std::size_t rgba_size_ = 0;
   std::vector<Event> events_;
   bool left_alt_ = false, right_alt_ = false;
 };

@@ -82,4 +82,18 @@ std::vector<Keystroke> dom_text(const DomKey& k) {
   return keys::text_keystrokes(k.key);
 }
 
+bool browser_keeps(const DomKey& k) {
+  using Kind = keys::KeyPress::Kind;
+  const Kind kind = translate_dom_key(k).kind;
+  if (kind == Kind::fullscreen || kind == Kind::mute) return false;
+  if (k.meta) return true;
+  // AltGr types characters; on some systems it comes as Ctrl+Alt.
+  if (k.mods.alt_gr) return false;
+  if (k.mods.ctrl || k.mods.alt) return true;
+  const Key named = named_key(k.key, k.code);
+  if (named == Key::tab || named == Key::escape || named == Key::print_screen) return true;
+  if (int(named) >= int(Key::f1) && int(named) <= int(Key::f12)) return true;
+  return kind != Kind::keystroke && dom_text(k).empty();
+}
+
 }  // namespace pc::browser

@@ -25,4 +25,11 @@ keys::KeyPress translate_dom_key(const DomKey& k);
 // the modifiers leave it to the program.
 std::vector<Keystroke> dom_text(const DomKey& k);
 
+// Whether the browser keeps the key's own action: its shortcuts (with Ctrl, Alt or the system
+// key), the function keys (reload, find, fullscreen, the developer tools), Tab's moves of the
+// focus, Escape, and every key the PC has no use for. The PC still gets the key; the page
+// cancels only the actions of the keys it plays with (typing, scrolling, quick find, going
+// back) and of its own keys (Alt+Enter, Ctrl+left Alt+M).
+bool browser_keeps(const DomKey& k);
+
 }  // namespace pc::browser

@@ -1,12 +1,15 @@
-// The page's side of the browser host (see page.h): canvas, cursor, waits, speaker, end.
+// The page's side of the browser host (see page.h): canvas, pointer, cursor, waits, speaker, end.
+// The page around it (web/shell.html) is window.vellmoraPage: the layout, the controls, the
+// sound settings and the messages.
 mergeInto(LibraryManager.library, {
   $VellmoraPage: {
     canvas: null,
     context: null,
-    image: null,
-    words: null,
+    image: null,   // an ImageData over the host's RGBA pixels in the program's memory
+    shown: false,  // the first frame is on the canvas
     wakeUp: null,  // ends the wait in progress
     audio: null,
+    level: null,   // the volume control's gain, between every tone and the output
     oscillator: null,
     quietTimer: 0,
     // The speaker's tone changes are played on the audio clock at a fixed lag behind the page's
@@ -16,11 +19,12 @@ mergeInto(LibraryManager.library, {
     clock: null,  // {page: ms on performance.now(), audio: s on the audio clock}
     waiting: [],  // changes made while the output was waking: [{hz, at}]
 
-    // Browsers start sound only after a key or a click: the speaker's context is made at the
-    // first of them. Every key or click wakes a resting output too, since a tone is likely to
-    // follow (the ball's beeps follow a click or Enter), and waking it takes the browser a
+    // Browsers start sound only after a key, a click or a tap: the speaker's context is made at
+    // the first of them. Every key or click wakes a resting output too, since a tone is likely
+    // to follow (the ball's beeps follow a click or Enter), and waking it takes the browser a
     // moment that a tone's timing should not have to share. Suspends and resumes happen one
-    // after the other, in `settled`.
+    // after the other, in `settled`. A finger's touch counts as the user's only once it lifts:
+    // a resume asked for at its start waits until then, and that lift lets it go ahead.
     settled: null,
     unlockAudio: function () {
       const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -31,10 +35,24 @@ mergeInto(LibraryManager.library, {
         } catch (e) {
           return;
         }
+        VellmoraPage.level = VellmoraPage.audio.createGain();
+        VellmoraPage.level.connect(VellmoraPage.audio.destination);
+        VellmoraPage.setLevel();
         VellmoraPage.settled = Promise.resolve();
+      }
+      if (VellmoraPage.waiting.length && VellmoraPage.audio.state === 'suspended') {
+        VellmoraPage.audio.resume().catch(function () {});
       }
       if (!VellmoraPage.clock && !VellmoraPage.waiting.length) VellmoraPage.change(null);
       if (!VellmoraPage.oscillator) VellmoraPage.restLater();
+    },
+
+    // The page's sound settings as a gain: off, or the volume as the desktop's sounds.
+    setLevel: function () {
+      if (!VellmoraPage.level) return;
+      const sound = window.vellmoraPage ? window.vellmoraPage.sound : null;
+      VellmoraPage.level.gain.value =
+          !sound || sound.muted ? 0 : _vellmora_volume_amplitude(sound.volume);
     },
 
     // The speaker set to `hz` now; null only wakes the output.
@@ -72,11 +90,7 @@ mergeInto(LibraryManager.library, {
       const oscillator = audio.createOscillator();
       oscillator.type = 'square';
       oscillator.frequency.value = hz;
-      const gain = audio.createGain();
-      gain.gain.value = 0.06;  // the PC speaker was shrill: a moderate level
-      oscillator.connect(gain);
-      gain.connect(audio.destination);
-      oscillator.onended = function () { gain.disconnect(); };
+      oscillator.connect(VellmoraPage.level);
       oscillator.start(when);
       VellmoraPage.oscillator = oscillator;
     },
@@ -95,32 +109,66 @@ mergeInto(LibraryManager.library, {
         });
       }, 2000);
     },
+
+    // The pointer's events on the canvas, as the screen pixel under it and the buttons held: a
+    // mouse's buttons, or a finger or pen touching as the left button. The canvas keeps the
+    // pointer while a button is down, so a release anywhere is seen.
+    listen: function (canvas, host) {
+      let x = 0, y = 0;
+      const report = function (e) {
+        if (!e.isPrimary) return;  // a second finger is not a second mouse
+        if (e.type !== 'pointercancel') {
+          const r = canvas.getBoundingClientRect();
+          if (!(r.width > 0 && r.height > 0)) return;
+          x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
+          y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
+        }
+        if (e.type === 'pointerdown') {
+          canvas.focus({preventScroll: true});
+          try {
+            canvas.setPointerCapture(e.pointerId);
+          } catch (err) {
+            // the pointer is gone already
+          }
+        }
+        _vellmora_browser_pointer(host, x, y, e.type === 'pointercancel' ? 0 : e.buttons & 7);
+      };
+      ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
+        canvas.addEventListener(type, report);
+      });
+    },
   },
   $VellmoraPage__postset:
-      "['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function (type) {" +
+      "['keydown', 'mousedown', 'pointerdown', 'pointerup', 'touchstart', 'touchend']" +
+      ".forEach(function (type) {" +
       "  window.addEventListener(type, VellmoraPage.unlockAudio, true);" +
       "});",
 
   vellmora_page_open__deps: ['$VellmoraPage'],
-  vellmora_page_open: function (width, height) {
+  vellmora_page_open: function (width, height, host) {
     const canvas = document.getElementById('screen');
     canvas.width = width;
     canvas.height = height;
     VellmoraPage.canvas = canvas;
     VellmoraPage.context = canvas.getContext('2d', {alpha: false});
-    VellmoraPage.image = VellmoraPage.context.createImageData(width, height);
-    VellmoraPage.words = new Uint32Array(VellmoraPage.image.data.buffer);
-    if (window.vellmoraPage) window.vellmoraPage.opened(width, height);
+    VellmoraPage.listen(canvas, host);
+    if (window.vellmoraPage) window.vellmoraPage.soundChanged = VellmoraPage.setLevel;
   },
 
   vellmora_page_present__deps: ['$VellmoraPage'],
-  vellmora_page_present: function (pixels, width, height, palette) {
-    const words = VellmoraPage.words;
-    if (!words || words.length !== width * height) return;
-    const colours = HEAPU32.subarray(palette >> 2, (palette >> 2) + 16);
-    const indices = HEAPU8.subarray(pixels, pixels + width * height);
-    for (let i = 0; i < words.length; i++) words[i] = colours[indices[i] & 15];
-    VellmoraPage.context.putImageData(VellmoraPage.image, 0, 0);
+  vellmora_page_present: function (rgba, width, height) {
+    let image = VellmoraPage.image;
+    if (!image || image.width !== width || image.height !== height ||
+        image.data.byteOffset !== rgba) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                            width, height);
+      VellmoraPage.image = image;
+    }
+    VellmoraPage.context.putImageData(image, 0, 0);
+    if (!VellmoraPage.shown) {
+      VellmoraPage.shown = true;
+      if (window.vellmoraPage) window.vellmoraPage.opened(width, height);
+    }
   },
 
   vellmora_page_cursor__deps: ['$VellmoraPage'],
@@ -166,6 +214,10 @@ mergeInto(LibraryManager.library, {
 
   vellmora_page_fullscreen: function () {
     if (window.vellmoraPage) window.vellmoraPage.toggleFullscreen();
+  },
+
+  vellmora_page_toggle_sound: function () {
+    if (window.vellmoraPage) window.vellmoraPage.toggleSound();
   },
 
   vellmora_page_ended__deps: ['$VellmoraPage'],
