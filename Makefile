@@ -57,7 +57,7 @@ fuzz-long: deps
 
 # Every measurement of bench/ (a few minutes), written to bench/RESULTS.md. `make bench
 # BENCH_SECTIONS=sound` runs only the sections named (draw sim desktop clock poll sound scaler
-# wayland) and prints them instead.
+# wayland web) and prints them instead; web measures the page that `make web` built.
 BENCH_SECTIONS ?=
 .PHONY: bench
 bench: build

@@ -3,11 +3,12 @@
 # Benchmark), the real program in a real X window (Xvfb) against a minimal SDL program, the
 # waits on the real clock, the input latency of the desktop host's polls, and the program on a
 # sound server of its own (CPU in its waits, its streams, key to tone, reopening the output),
-# a frame of the window at each scale, and the waiting program under Wayland against X11.
+# a frame of the window at each scale, the waiting program under Wayland against X11, and the
+# web page's first frame (when the page has been built, by make web, in build/web/site).
 # Every figure is set against a baseline measured in the same run.
 #
 # Usage: bench/run.sh BUILD_DIR [SECTION...]
-#   SECTION: draw, sim, desktop, clock, poll, sound, scaler, wayland (default: all of them,
+#   SECTION: draw, sim, desktop, clock, poll, sound, scaler, wayland, web (default: all of them,
 #   written to bench/RESULTS.md;
 #   with a choice of sections the results go to standard output only).
 # Exit status 0 done, 1 failed, 77 skipped (a tool is missing).
@@ -18,10 +19,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(realpath "${1:?usage: bench/run.sh BUILD_DIR [SECTION...]}")
 shift
 sections=("$@")
-all_sections=(draw sim desktop clock poll sound scaler wayland)
+all_sections=(draw sim desktop clock poll sound scaler wayland web)
 [ ${#sections[@]} -eq 0 ] && sections=("${all_sections[@]}")
 for s in "${sections[@]}"; do
-  case $s in draw | sim | desktop | clock | poll | sound | scaler | wayland) ;; *)
+  case $s in draw | sim | desktop | clock | poll | sound | scaler | wayland | web) ;; *)
     echo "run.sh: unknown section $s (${all_sections[*]})" >&2
     exit 2
     ;;
@@ -938,6 +939,26 @@ if wants wayland; then
   out ""
   grep -q '^Target: .*: yes' "$work/wayland.md" || notes+=("**The waiting program under Wayland
 took more than 1.2x its CPU under X11**: see \"The ball waiting, Wayland against X11\".")
+fi
+
+# --- the web page ---------------------------------------------------------------------------------
+
+if wants web; then
+  site=${WEB_SITE:-$(dirname "$build")/web/site}
+  if [ ! -f "$site/index.html" ]; then
+    out "## The web page's first frame" "" "Not measured: no page in $site (\`make web\` builds it)." ""
+    notes+=("**The web page's first frame was not measured**: no page in $site (\`make web\`).")
+  else
+    echo "run.sh: the web page's first frame (about a minute)" >&2
+    bash "$here/web_first_frame.sh" "$site" 15 >"$work/web.md" 2>"$work/web.log" || {
+      show_log "$work/web.log"
+      fail "web_first_frame.sh failed"
+    }
+    while IFS= read -r line; do out "$line"; done <"$work/web.md"
+    out ""
+    grep -q '| ≤ 2× | yes |' "$work/web.md" || notes+=("**The web page's first frame took more than twice
+a blank page's**: see \"The web page's first frame\".")
+  fi
 fi
 
 # --- the end ---------------------------------------------------------------------------------------
