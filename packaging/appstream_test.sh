@@ -8,12 +8,13 @@
 # Exit status 0 passed, 1 failed, 77 skipped (appstreamcli is not installed).
 set -u
 here=$(dirname "${BASH_SOURCE[0]}")
+me=appstream_test
 . "$here/deb_test_lib.sh"
 
 dir=${1:?usage: appstream_test.sh DEB_DIR PACKAGE_NAME VERSION}
 name=${2:?usage: appstream_test.sh DEB_DIR PACKAGE_NAME VERSION}
 version=${3:?usage: appstream_test.sh DEB_DIR PACKAGE_NAME VERSION}
-need appstream_test appstreamcli dpkg-deb
+need appstreamcli dpkg-deb
 find_deb appstream_test "$dir" "$name" "$version"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-appstream.XXXXXX")

@@ -1,18 +1,9 @@
 # shellcheck shell=bash
-# Sourced by the package's tests: finds the package that build_package.sh built, and skips the
-# test (status 77) when a tool it needs is missing.
+# Sourced by the package's tests, after they set `me`: finds the package that build_package.sh
+# built; `need TOOL...` (the tests' own, which skips with status 77) comes with it.
 
-# need TEST TOOL...: skips TEST with a message naming the first tool missing.
-need() {
-  local test=$1 tool
-  shift
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$test: skipped, $tool is not installed (scripts/install-deps installs it)"
-      exit 77
-    fi
-  done
-}
+# shellcheck source=tests/support/scaffold.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/scaffold.sh"
 
 # find_deb TEST DIR NAME VERSION: sets `deb` to DIR/NAME_VERSION_*.deb, or skips TEST when the
 # package could not be built here (the package_build test says why).

@@ -9,12 +9,13 @@
 # Exit status 0 passed, 1 failed, 77 skipped (hardening-check, from devscripts, is not installed).
 set -u
 here=$(dirname "${BASH_SOURCE[0]}")
+me=hardening_test
 . "$here/deb_test_lib.sh"
 
 dir=${1:?usage: hardening_test.sh DEB_DIR PACKAGE_NAME VERSION}
 name=${2:?usage: hardening_test.sh DEB_DIR PACKAGE_NAME VERSION}
 version=${3:?usage: hardening_test.sh DEB_DIR PACKAGE_NAME VERSION}
-need hardening_test hardening-check dpkg-deb file
+need hardening-check dpkg-deb file
 find_deb hardening_test "$dir" "$name" "$version"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-hardening.XXXXXX")

@@ -7,12 +7,13 @@
 # Exit status 0 passed, 1 failed, 77 skipped (lintian is not installed).
 set -u
 here=$(dirname "${BASH_SOURCE[0]}")
+me=lintian_test
 . "$here/deb_test_lib.sh"
 
 dir=${1:?usage: lintian_test.sh DEB_DIR PACKAGE_NAME VERSION}
 name=${2:?usage: lintian_test.sh DEB_DIR PACKAGE_NAME VERSION}
 version=${3:?usage: lintian_test.sh DEB_DIR PACKAGE_NAME VERSION}
-need lintian_test lintian
+need lintian
 find_deb lintian_test "$dir" "$name" "$version"
 
 out=$(mktemp "${TMPDIR:-/tmp}/vellmora-lintian.XXXXXX")

@@ -8,31 +8,17 @@
 
 set -u
 here=$(dirname "${BASH_SOURCE[0]}")
+me=package_test
 . "$here/deb_test_lib.sh"
 
 dir=${1:?usage: package_test.sh DEB_DIR PACKAGE_NAME VERSION}
 name=${2:?usage: package_test.sh DEB_DIR PACKAGE_NAME VERSION}
 version=${3:?usage: package_test.sh DEB_DIR PACKAGE_NAME VERSION}
 
-need package_test dpkg-deb file convert timeout
+need dpkg-deb file convert timeout
 find_deb package_test "$dir" "$name" "$version"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-package.XXXXXX")
-failed=0
-cleanup() {
-  if [ "$failed" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    echo "package_test: the unpacked package and logs are kept in $work"
-  fi
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM
-
-fail() {
-  failed=1
-  echo "FAIL: $*"
-}
+scaffold package --kept "the unpacked package and logs are kept in"
 
 # --- its control data ---
 dpkg-deb -I "$deb" >"$work/info" || fail "dpkg-deb -I cannot read $deb"
@@ -218,7 +204,4 @@ if [ -x "$program" ]; then
   [ -z "$(ls -A "$work/elsewhere")" ] || fail "the program left files in its folder: $(ls -A "$work/elsewhere")"
 fi
 
-if [ "$failed" -ne 0 ]; then
-  exit 1
-fi
-echo "package_test: passed ($(basename "$deb"): Depends: $depends)"
+finish "($(basename "$deb"): Depends: $depends)"
