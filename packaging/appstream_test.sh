@@ -11,18 +11,12 @@ here=$(dirname "${BASH_SOURCE[0]}")
 me=appstream_test
 . "$here/deb_test_lib.sh"
 
-dir=${1:?usage: appstream_test.sh DEB_DIR PACKAGE_NAME VERSION}
-name=${2:?usage: appstream_test.sh DEB_DIR PACKAGE_NAME VERSION}
-version=${3:?usage: appstream_test.sh DEB_DIR PACKAGE_NAME VERSION}
 need appstreamcli dpkg-deb
-find_deb appstream_test "$dir" "$name" "$version"
+take_package "$@"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-appstream.XXXXXX")
 trap 'rm -rf "$root"' EXIT
-dpkg-deb -x "$deb" "$root" || {
-  echo "FAIL: dpkg-deb -x cannot unpack $deb"
-  exit 1
-}
+unpack_package "$root"
 failed=0
 metainfo=$(find "$root/usr/share/metainfo" -name '*.metainfo.xml' 2>/dev/null | head -n 1)
 if [ -z "$metainfo" ]; then

@@ -12,18 +12,12 @@ here=$(dirname "${BASH_SOURCE[0]}")
 me=hardening_test
 . "$here/deb_test_lib.sh"
 
-dir=${1:?usage: hardening_test.sh DEB_DIR PACKAGE_NAME VERSION}
-name=${2:?usage: hardening_test.sh DEB_DIR PACKAGE_NAME VERSION}
-version=${3:?usage: hardening_test.sh DEB_DIR PACKAGE_NAME VERSION}
 need hardening-check dpkg-deb file
-find_deb hardening_test "$dir" "$name" "$version"
+take_package "$@"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-hardening.XXXXXX")
 trap 'rm -rf "$root"' EXIT
-dpkg-deb -x "$deb" "$root" || {
-  echo "FAIL: dpkg-deb -x cannot unpack $deb"
-  exit 1
-}
+unpack_package "$root"
 failed=0 checked=0
 while IFS= read -r -d '' binary; do
   file -b "$binary" | grep -q '^ELF' || continue

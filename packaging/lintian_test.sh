@@ -10,11 +10,8 @@ here=$(dirname "${BASH_SOURCE[0]}")
 me=lintian_test
 . "$here/deb_test_lib.sh"
 
-dir=${1:?usage: lintian_test.sh DEB_DIR PACKAGE_NAME VERSION}
-name=${2:?usage: lintian_test.sh DEB_DIR PACKAGE_NAME VERSION}
-version=${3:?usage: lintian_test.sh DEB_DIR PACKAGE_NAME VERSION}
 need lintian
-find_deb lintian_test "$dir" "$name" "$version"
+take_package "$@"
 
 out=$(mktemp "${TMPDIR:-/tmp}/vellmora-lintian.XXXXXX")
 trap 'rm -f "$out"' EXIT

@@ -11,12 +11,8 @@ here=$(dirname "${BASH_SOURCE[0]}")
 me=package_test
 . "$here/deb_test_lib.sh"
 
-dir=${1:?usage: package_test.sh DEB_DIR PACKAGE_NAME VERSION}
-name=${2:?usage: package_test.sh DEB_DIR PACKAGE_NAME VERSION}
-version=${3:?usage: package_test.sh DEB_DIR PACKAGE_NAME VERSION}
-
 need dpkg-deb file convert timeout
-find_deb package_test "$dir" "$name" "$version"
+take_package "$@"
 
 scaffold package --kept "the unpacked package and logs are kept in"
 
