@@ -105,8 +105,8 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
+      // The textures may have lost their pixels: the next frame makes both pictures anew.
       reupload_ = true;
-      resharpen_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
       // The textures are gone with the device: make the screen's anew, the enlarged screen
