@@ -1,32 +1,47 @@
-# The two commands of the README: `make run` and `make test`. Each one installs what is
-# missing, configures and builds first.
+# The two commands of the README: `make run` and `make test`. Each one installs the Debian
+# packages it needs that are missing (scripts/install-deps, one group of packages for each kind
+# of work), configures and builds first. `make run` builds only the two programs.
 PRESET ?= $(if $(CI),ci,dev)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PROGRAMS = vellmora vellmora-sim
 
-.PHONY: deps configure build run test test-asan screenshots clean
+.PHONY: deps configure programs build run test test-asan screenshots clean remove-deps
 
+# What building and running the program needs, and nothing else.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
 
 configure: deps
 	@cmake --preset $(PRESET) >/dev/null
 
-build: configure
+programs: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target $(PROGRAMS)
+
+# Everything there is to build: the programs, the tests (configured once their libraries are
+# installed), the package's files and the fuzzers' regression tests.
+build:
+	@scripts/install-deps build test
+	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 # `make run ARGS=--fullscreen` passes options on.
 ARGS ?=
-run: build
+run: programs
 	@build/$(PRESET)/vellmora $(ARGS)
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
+# Takes away again what scripts/install-deps installed (apt asks first).
+remove-deps:
+	@scripts/install-deps --remove
+
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; then once
 # more with LeakSanitizer for everything that does not load the desktop's libraries (those keep
 # caches until the end, in modules already unloaded when the leak check runs).
 SYSTEM_LIB_TESTS = sdl|Sdl|failure_screen|exits|pulse|pipewire|sound_server
-test-asan: deps
+test-asan:
+	@scripts/install-deps build test
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
@@ -39,7 +54,7 @@ SOAK_RUNS ?= 20
 soak: build
 	@JOBS=$(JOBS) tests/soak.sh build/$(PRESET) build/soak $(SOAK_RUNS)
 
-screenshots: build
+screenshots: configure
 	@cmake --build --preset $(PRESET) --target screenshots
 
 # Every fuzzer side by side for FUZZ_SECONDS (default 60) on JOBS cores (default all), built by
@@ -49,10 +64,12 @@ screenshots: build
 FUZZ_SECONDS ?= 60
 FUZZ_LONG_SECONDS = $(if $(filter file,$(origin FUZZ_SECONDS)),3600,$(FUZZ_SECONDS))
 .PHONY: fuzz fuzz-long
-fuzz: deps
+fuzz:
+	@scripts/install-deps build fuzz
 	@JOBS=$(JOBS) fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
-fuzz-long: deps
+fuzz-long:
+	@scripts/install-deps build fuzz
 	@JOBS=$(JOBS) FUZZ_RESULTS=fuzz/RESULTS.md fuzz/run.sh build/fuzz $(FUZZ_LONG_SECONDS)
 
 # Every measurement of bench/ (a few minutes), written to bench/RESULTS.md. `make bench
@@ -60,12 +77,17 @@ fuzz-long: deps
 # wayland web) and prints them instead; web measures the page that `make web` built.
 BENCH_SECTIONS ?=
 .PHONY: bench
-bench: build
+bench:
+	@scripts/install-deps build test bench
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
 	@bench/run.sh build/$(PRESET) $(BENCH_SECTIONS)
 
 # The Debian package, made by CPack in build/$(PRESET).
 .PHONY: package
-package: build
+package:
+	@scripts/install-deps build package
+	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) --target package
 
 # The package installed with apt into a fresh minimal Debian 12 root that mmdebstrap makes from
@@ -73,6 +95,7 @@ package: build
 # (packaging/clean_root_test.sh).
 .PHONY: test-install
 test-install: package
+	@scripts/install-deps clean-root
 	@packaging/clean_root_test.sh "$$(ls -t build/$(PRESET)/vellmora_*.deb | head -n 1)"
 
 # The web page, in build/web/site: the same program on the browser host, compiled by Debian's
@@ -81,8 +104,9 @@ test-install: package
 WEB_DIR = build/web
 WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 .PHONY: web test-web serve-web
-web: configure
-	@scripts/install-deps web
+web:
+	@scripts/install-deps build web
+	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target vellmora-fontgen vellmora-strokegen \
 	  vellmora_icon
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
