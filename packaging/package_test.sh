@@ -170,14 +170,14 @@ for size in "${icon_sizes[@]}"; do
 done
 
 # Run from a folder of its own, as an installed program is, with no display at all: the
-# failure screen goes to standard error (no terminal), no key can come, status 1.
+# failure screen goes to standard error (no terminal: the scaffold left the one the test was
+# started from), no key can come, status 1.
 program=$root/usr/games/vellmora
 if [ -x "$program" ]; then
   mkdir -p "$work/elsewhere"
   (
-    cd "$work/elsewhere" &&
-      env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
-        timeout 20 "$program" </dev/null >"$work/run.out" 2>"$work/run.err"
+    cd "$work/elsewhere" && no_desktop &&
+      timeout 20 "$program" </dev/null >"$work/run.out" 2>"$work/run.err"
   )
   status=$?
   if [ "$status" -ne 1 ]; then

@@ -26,6 +26,32 @@
 [ -z "${scaffold_sourced:-}" ] || return 0
 scaffold_sourced=1
 
+# A test never reads or draws on the terminal it was started from. CTest hands every test its
+# own standard input, and under `make test` in a person's terminal that is the terminal, which
+# is also every test's controlling terminal: a program of ours that finds no display there
+# would show its failure screen on it and wait for a key, and one in a background process group
+# (under `timeout`) would be stopped for touching it. So a script that has a terminal starts
+# again at once as it was started (its command line as the kernel keeps it: the script may have
+# taken its options off "$@" already), with /dev/null as its standard input and without the
+# terminal: it gives it up (TIOCNOTTY, from perl, which then starts the script again in the same
+# process), staying in its process group, so that Ctrl+C there still ends it with the rest of the
+# run. A script that leads the terminal's session (a tmux pane's command) would hang it up that
+# way: it starts again in a session of its own instead (setsid, which waits for it and gives its
+# status). A test that wants a terminal gives the program one of its own (tmux.sh). Only the
+# script run itself, not an interactive shell that sources this.
+if [[ $- != *i* && $BASHPID == "$$" && ${BASH_SOURCE[-1]} == "$0" && -f $0 ]]; then
+  if { : </dev/tty; } 2>/dev/null && mapfile -d '' -t scaffold_argv </proc/$$/cmdline; then
+    if (($(ps -o sid= -p $$) == $$)); then
+      exec setsid --wait "${scaffold_argv[@]}" </dev/null
+    fi
+    # shellcheck disable=SC2016  # perl's own variables
+    exec perl -e 'require "sys/ioctl.ph";
+      if (open(my $fh, "+<", "/dev/tty")) { ioctl($fh, TIOCNOTTY(), 0); close($fh); }
+      exec { $ARGV[0] } @ARGV or die "$ARGV[0]: $!\n";' -- "${scaffold_argv[@]}" </dev/null
+  fi
+  [ -t 0 ] && exec </dev/null
+fi
+
 scaffold_pid_vars=()  # the variables named by end_on_exit, in order
 scaffold_stops=()     # the functions named by stop_on_exit, in the order they were added
 
@@ -110,6 +136,15 @@ finish() {
   [ "$failed" -eq 0 ] || exit 1
   echo "$me: passed${1:+ $1}"
   exit 0
+}
+
+# What leads a program to the caller's desktop: the X and Wayland displays, the runtime folder
+# where Wayland's default socket (wayland-0) is found without WAYLAND_DISPLAY, and the video
+# driver the caller chose. A test that runs the program with no display unsets them all, with
+# no_desktop, or with `unset ${desktop_variables[*]}` in a script of its own (a tmux pane's).
+desktop_variables=(DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR SDL_VIDEODRIVER)
+no_desktop() {
+  unset "${desktop_variables[@]}"
 }
 
 # Exits 77 (skipped) unless every tool named is installed.

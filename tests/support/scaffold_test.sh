@@ -3,7 +3,8 @@
 # script print, and whether the work folder is removed or kept; every process named to
 # end_on_exit ended on the way out, whatever its variable holds (a PID, several, none, nothing
 # at all), stopped or with a child of its own; the stops after them, the last added first; the
-# same way out on SIGTERM; and a missing tool skipping before any folder is made.
+# same way out on SIGTERM; a missing tool skipping before any folder is made; and a script
+# started in a terminal running without it.
 #
 # Usage: scaffold_test.sh
 # Exit status 0 passed, 1 failed.
@@ -134,8 +135,49 @@ for c in "${cases[@]}"; do
   fi
 done
 
+# Started in a terminal (a pty of script(1)'s, as a person's shell has one), a script has it
+# neither as its controlling terminal nor as its standard input, and keeps its arguments (those
+# it took before it sourced the scaffold too) and its exit status; and, unless it leads the
+# terminal's session (as script makes it), its PID and process group too, so that CTest knows it
+# and Ctrl+C reaches it.
+name="started in a terminal"
+dir=$top/terminal
+mkdir -p "$dir/tmp"
+cat >"$dir/child.sh" <<'EOF'
+set -u
+option=no
+[ "$1" = --option ] && shift && option=yes
+me=child
+source "$support/scaffold.sh"
+scaffold child
+{ : </dev/tty; } 2>/dev/null && fail "it has a controlling terminal"
+[ -t 0 ] && fail "its standard input is a terminal"
+group=$(ps -o pgid= -p $$)
+echo "$$ ${group//[[:space:]]/} $# $1 $option"
+[ "$2" = fail ] && fail "as asked"
+finish
+EOF
+in_terminal() {
+  (
+    set -o pipefail
+    cd "$dir" && TMPDIR="$dir/tmp" support="$support" script -qec "$1" /dev/null </dev/null |
+      tr -d '\r' >out
+  )
+}
+in_terminal "bash child.sh --option 'a b' pass"
+status=$?
+[ "$status" -eq 0 ] || fail "leading its session: exit status $status, not 0"
+[[ $(cat "$dir/out") == *" 2 a b yes"$'\n'"child: passed" ]] ||
+  fail "leading its session: standard output is $(cat "$dir/out")"
+in_terminal 'bash child.sh --option "a b" fail & echo "$! $$"; wait $!'
+status=$?
+[ "$status" -eq 1 ] || fail "as a job: exit status $status, not 1"
+{ read -r started group && read -r said; } <"$dir/out"
+[ "$said" = "$started $group 2 a b yes" ] ||
+  fail "as a job: started as $started in group $group, it said \"$said\""
+
 if ((failures)); then
   echo "scaffold_test.sh: $failures check(s) failed"
   exit 1
 fi
-echo "scaffold_test.sh: ${#cases[@]} scripts ended as expected"
+echo "scaffold_test.sh: $((${#cases[@]} + 2)) scripts ended as expected"

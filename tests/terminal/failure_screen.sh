@@ -23,8 +23,9 @@ me=failure_screen
 source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux.sh"
 scaffold failure-screen --stderr
 use_tmux
-# No display, so that the program takes the failure path; not inside any tmux of the caller.
-unset DISPLAY WAYLAND_DISPLAY
+# No display, so that the program takes the failure path: neither the caller's X nor its
+# Wayland desktop; not inside any tmux of the caller's.
+no_desktop
 
 # --- The screen as the program should leave it -----------------------------------------------
 # Cells of the expected screen: character and SGR foreground code.
@@ -155,7 +156,7 @@ run_case() {
   local redirect=""
   [[ $stdout == file ]] && redirect='>stdout.txt'
   cat >"$dir/pane.sh" <<EOF
-unset DISPLAY WAYLAND_DISPLAY
+unset ${desktop_variables[*]}
 cd $(printf %q "$dir") || exit
 stty -g >modes.before
 $(printf %q "$program") $redirect
