@@ -14,7 +14,16 @@ title='Vellmora I'
 # SDL's file output writes the tone as the speaker makes it: mono 32-bit floats at this rate.
 sound_rate=48000
 
-scaffold exits
+# The work folder in memory (/dev/shm) where it can be. The program writes its recording there
+# while it is being ended, and a process is not gone until each of its threads is: a thread
+# writing to a disk that other work keeps busy can wait seconds in the kernel for the file
+# system (its journal), deaf to every signal, and the program would seem slow to end.
+memory=/dev/shm
+if [ "$(stat -f -c %T "$memory" 2>/dev/null)" = tmpfs ] && [ -w "$memory" ]; then
+  TMPDIR=$memory scaffold exits
+else
+  scaffold exits
+fi
 program_pid=
 watchdog_pid=
 declare -a extra_pids=()
@@ -59,7 +68,8 @@ arm_watchdog() {
     ticks=$(($(cpu_ticks "$program_pid") - ticks))
     if ((ticks > 10)); then what="spinning"; else what="asleep"; fi
     echo "still running ${limit} s after it was asked to end, $what" \
-      "($ticks CPU ticks in the last 0.5 s)" >"$work/$name.overdue"
+      "($ticks CPU ticks in the last 0.5 s; threads: $(thread_states "$program_pid"))" \
+      >"$work/$name.overdue"
     kill_tree "$program_pid"
   ) &
   watchdog_pid=$!
@@ -86,6 +96,19 @@ await_exit() {
 disarm_watchdog() {
   kill -TERM "$watchdog_pid" 2>/dev/null
   wait "$watchdog_pid" 2>/dev/null
+}
+
+# The threads of process $1 as NAME STATE (WHERE): the state of /proc (S asleep, R running, D
+# in the kernel, deaf to signals until it returns) and the kernel function it waits in.
+thread_states() {
+  local task comm state wchan list=''
+  for task in /proc/"$1"/task/*; do
+    comm=$(cat "$task/comm" 2>/dev/null) || continue
+    state=$(sed 's/.*) \([A-Z]\).*/\1/' "$task/stat" 2>/dev/null)
+    wchan=$(cat "$task/wchan" 2>/dev/null)
+    list+="${list:+, }$comm $state${wchan:+ ($wchan)}"
+  done
+  echo "${list:-none}"
 }
 
 # User plus system time of process $1 so far, in clock ticks.

@@ -21,8 +21,10 @@ scaffold exits-tty
 marker="after the program"
 use_tmux
 stop_on_exit end_pane_programs
-# Not inside the caller's tmux, and no display: the failure path.
-unset DISPLAY WAYLAND_DISPLAY
+# Not inside the caller's tmux, and no display: the failure path. Not the caller's Wayland
+# desktop either, which the program finds through XDG_RUNTIME_DIR alone (no_desktop). The panes
+# have the environment of our tmux server, started from this one.
+no_desktop
 
 # The program, if a case left it running (the pane's shell wrote its PID), before our tmux
 # server goes.

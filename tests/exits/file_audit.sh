@@ -99,6 +99,12 @@ readable() {
       /var/cache/libx11/compose/*)
       return 0
       ;;
+    # Xlib's per-user compose cache, looked for when the program does not run as root (as root
+    # only the system's is): the folder, and in it the one cache file for the locale's compose
+    # file (see compose_cache).
+    "$home"/.compose-cache)
+      return 0
+      ;;
     # libXcursor looking for the pointer's cursor theme.
     "$home"/.icons/* | /usr/share/icons/* | /usr/share/pixmaps/*)
       return 0
@@ -122,6 +128,7 @@ readable() {
       return 0
       ;;
   esac
+  compose_cache "$p" && return 0
   # The loader's search paths under the library folders: .../tls, .../x86_64, the hwcaps
   # subfolders, and "lib" from a run path of $ORIGIN/../lib.
   [[ $p =~ ^(/usr)?/lib(64)?(/[^/]+)*/(glibc-hwcaps/x86-64-v[0-9]+|glibc-hwcaps|tls|x86_64|haswell|avx512_1|lib)$ ]] &&
@@ -129,14 +136,25 @@ readable() {
   return 1
 }
 
-# Whether path $1 may be created, written, renamed or removed: the sound recording, and Mesa's
+# Whether path $1 is a file of Xlib's per-user compose cache: in ~/.compose-cache, named for the
+# byte order, the cache's version, the size of its tree nodes and two hashes of the compose
+# file's name (l4_030_313cb605_00280cc0). Xlib opens it to read it and, when it is not there,
+# creates it (O_EXCL) and writes it; it never makes the folder, which a user makes to have a
+# cache, so in the test's empty home only the folder is looked up.
+compose_cache() {
+  [[ $1 == "$home"/.compose-cache/* ]] &&
+    [[ ${1#"$home"/.compose-cache/} =~ ^[lb][0-9]+_[0-9a-f]{3}_[0-9a-f]{8}_[0-9a-f]{8}$ ]]
+}
+
+# Whether path $1 may be created, written, renamed or removed: the sound recording, Mesa's
 # shader cache (it keeps compiled shaders for every OpenGL program of the user; here it is
-# pointed into the test's own folder).
+# pointed into the test's own folder), and a file of Xlib's compose cache in a folder already
+# there (compose_cache).
 writable() {
   case $1 in
     "$audio" | "$cache" | "$shader_cache" | "$shader_cache"/*) return 0 ;;
   esac
-  return 1
+  compose_cache "$1"
 }
 
 # Whether the program may resolve path $1 through readlink: the process's own entries in /proc

@@ -44,6 +44,12 @@ cases=(
   # Another program run: nothing may come along with the program's session.
   "caught|execve(\"/bin/sh\", [\"sh\", \"-c\", \"beep\"], 0x7ffd /* 40 vars */) = 0"
   "caught|readlink(\"/s/cwd/link\", 0x7ffc, 1023) = -1 ENOENT (No such file or directory)"
+  # Xlib's compose cache is its folder and its one file: making the folder, or anything else
+  # kept in it, is not Xlib's.
+  "caught|mkdir(\"/s/home/.compose-cache\", 0700) = 0"
+  "caught|openat($cwd, \"/s/home/.compose-cache/settings.ini\", O_RDONLY) = -1 ENOENT (No such file or directory)"
+  "caught|openat($cwd, \"/s/home/.compose-cache/l4_030_313cb605_00280cc0/x\", O_WRONLY|O_CREAT|O_EXCL, 0600) = -1 ENOENT (No such file or directory)"
+  "caught|unlink(\"/s/home/.compose-cache\") = -1 ENOENT (No such file or directory)"
 
   # What the system libraries, the display and the sound output do: allowed.
   "allowed|execve(\"/s/build/vellmora\", [\"/s/build/vellmora\"], 0x7ffd /* 40 vars */) = 0"
@@ -56,6 +62,12 @@ cases=(
   "allowed|access(\"/s/home/.Xauthority\", R_OK) = -1 ENOENT (No such file or directory)"
   "allowed|openat($cwd, \"/s/home/.Xdefaults-myhost\", O_RDONLY) = -1 ENOENT (No such file or directory)"
   "allowed|openat($cwd, \"/s/home/.icons/default/index.theme\", O_RDONLY) = -1 ENOENT (No such file or directory)"
+  # Xlib's compose cache, as an ordinary user: the folder looked up, its file read or made.
+  "allowed|newfstatat($cwd, \"/s/home/.compose-cache/\", 0x7ffff3b8d200, 0) = -1 ENOENT (No such file or directory)"
+  "allowed|openat($cwd, \"/s/home/.compose-cache/l4_030_313cb605_00280cc0\", O_RDONLY) = -1 ENOENT (No such file or directory)"
+  "allowed|openat($cwd, \"/s/home/.compose-cache/l4_030_313cb605_00280cc0\", O_WRONLY|O_CREAT|O_EXCL, 0600) = 5</s/home/.compose-cache/l4_030_313cb605_00280cc0>"
+  "allowed|write(5</s/home/.compose-cache/l4_030_313cb605_00280cc0>, \"XimC\\4\\0\\0\\0\"..., 4096) = 4096"
+  "allowed|newfstatat($cwd, \"/var/cache/libx11/compose/\", 0x7ffc07d8dd30, 0) = -1 ENOENT (No such file or directory)"
   "allowed|openat($cwd, \"/usr/share/drirc.d/00-mesa-defaults.conf\", O_RDONLY) = 5</usr/share/drirc.d/00-mesa-defaults.conf>"
   "allowed|readlink(\"/proc/self/exe\", \"/s/build/vellmora\", 1023) = 17"
   "allowed|open(\"/proc/self/maps\", O_RDONLY) = 4</proc/1060/maps>"

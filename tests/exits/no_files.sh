@@ -23,10 +23,13 @@ sound=$session/sound.raw
 
 start_x
 # A user of our own: the libraries' per-user files are looked for in folders we watch, and
-# nothing of the caller's shows through.
+# nothing of the caller's shows through, nor the variables that send the C library's locales,
+# Xlib (its compose file and cache, resources, locale database), libXcursor or Mesa's cache to
+# files of the caller's choice.
 export HOME=$session/home XDG_CACHE_HOME=$session/cache
 unset XAUTHORITY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CONFIG_DIRS XDG_DATA_DIRS XDG_RUNTIME_DIR \
-  WAYLAND_DISPLAY SDL_VIDEODRIVER
+  WAYLAND_DISPLAY SDL_VIDEODRIVER LOCPATH XCOMPOSEFILE XCOMPOSECACHE XENVIRONMENT XLOCALEDIR \
+  XCURSOR_PATH MESA_SHADER_CACHE_DIR MESA_GLSL_CACHE_DIR
 # A session bus that is not there, as on a desktop whose bus is down. With no address at all,
 # libdbus (SDL asks it about the screen saver) would instead run dbus-launch to start one.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$session/no-bus"

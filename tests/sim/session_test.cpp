@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "pc/graphics/fonts/font8x8.h"
@@ -109,6 +110,7 @@ TEST(Session, CountdownShowsEachDigitForASecondWithThePointerHidden) {
       EXPECT_EQ(p.at(128, 88), 7);
     }
   }
+  std::filesystem::remove_all(dir);
 
   // From the show and hide at the start to the show at the end, no pointer.
   auto on = std::find(run.trace.begin(), run.trace.end(), "getch 120");
@@ -129,6 +131,7 @@ TEST(Session, NumbersBelowEightAndAboveEightyFiveKeepTheirSymbolsAcrossTries) {
   Picture tries[3] = {testing_support::read_png(dir + "/try1.png"),
                       testing_support::read_png(dir + "/try2.png"),
                       testing_support::read_png(dir + "/try3.png")};
+  std::filesystem::remove_all(dir);
   auto symbol = [](const Picture& p, int n) {
     int k = 99 - n, x = 260 + 50 * (k / 15) + 25, y = 30 + 20 * (k % 15);
     std::vector<std::uint8_t> cell;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ Picture snapshot(const Mode& mode) {
   auto run = testing_support::run_sim(std::string("--limit 50 --adapter ") + mode.adapter,
                                       "1 shot " + dir + "/try.png\n");
   EXPECT_NE(run.status, 2) << run.errors;
-  return testing_support::read_png(dir + "/try.png");
+  Picture p = testing_support::read_png(dir + "/try.png");
+  std::filesystem::remove_all(dir);
+  return p;
 }
 
 // The symbol chart has its own tests; on the 350-row screen it runs into the instructions.
