@@ -13,10 +13,14 @@ me=lintian_test
 need lintian
 take_package "$@"
 
-out=$(mktemp "${TMPDIR:-/tmp}/vellmora-lintian.XXXXXX")
-trap 'rm -f "$out"' EXIT
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-lintian.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+out=$scratch/out
 # Every tag it shows counts; its status tells only whether lintian itself ran (1: it failed).
-lintian --pedantic --display-info --display-experimental --show-overrides "$deb" >"$out" 2>&1
+# In the C locale, which every system has: perl warns of a LANG whose locale is not installed.
+# Its cache files go in the scratch folder, not in /tmp.
+LC_ALL=C.UTF-8 TMPDIR=$scratch \
+  lintian --pedantic --display-info --display-experimental --show-overrides "$deb" >"$out" 2>&1
 status=$?
 # Running as root draws a warning from lintian itself, which is not about the package. O: is
 # an overridden tag, the N: lines before it the override's comment.
