@@ -13,6 +13,7 @@ source_dir=$(realpath "${1:-$(dirname "${BASH_SOURCE[0]}")/../..}")
 me=make_run.sh
 title='Vellmora I'
 source "$source_dir/tests/support/xvfb.sh"
+source "$source_dir/tests/newcomer/session.sh"
 need Xvfb xdotool import make
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-make-run.XXXXXX")
@@ -39,15 +40,6 @@ fail() {
   exit 1
 }
 
-# Waits up to 3 s until (x, y) of the window is of colour rrggbb.
-await_pixel() {
-  for _ in $(seq 30); do
-    [ "$(window_pixel "$1" "$2")" = "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 start_xvfb "$work" || fail "Xvfb did not start"
 echo "make_run.sh: make run on $DISPLAY in $source_dir"
 cd "$source_dir" || fail "no folder $source_dir"
@@ -61,13 +53,7 @@ if ! await_window "$make_pid" 1200; then
   fail "make run ended with status $? and no window"
 fi
 
-await_pixel 600 400 ffffff || fail "the window does not show the try screen's white background"
-xdotool key --window "$window" Return
-await_pixel 122 266 ffffff || fail "Enter did not reveal the symbol in the white ball"
-# The bar comes once the reveal's tones are over.
-sleep 1.5
-xdotool key --window "$window" x
-await_pixel 5 5 aaaaaa || fail "X did not lead to the About screen"
+play_session || fail "$session_failure"
 x_pressed=$SECONDS
 
 # The About screen counts down nine seconds, then the program ends, and make with it.
