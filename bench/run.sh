@@ -961,6 +961,14 @@ a blank page's**: see \"The web page's first frame\".")
   fi
 fi
 
+# --- a newcomer's first commands: measured by make test-newcomer, kept as they are ------------
+
+if [ ${#sections[@]} -eq ${#all_sections[@]} ] && [ -f "$here/RESULTS.md" ]; then
+  awk '/^## / { keep = ($0 == "## A newcomer'"'"'s first commands") } keep' "$here/RESULTS.md" \
+    >"$work/newcomer.md"
+  while IFS= read -r line; do out "$line"; done <"$work/newcomer.md"
+fi
+
 # --- the end ---------------------------------------------------------------------------------------
 
 out "## What misses its target, and why" ""
