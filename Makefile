@@ -32,6 +32,12 @@ run: programs
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
+# The unit and scenario tests alone, in seconds, for the loop of editing, building and testing;
+# `ctest --preset dev -L LABEL` runs the tests of any one label (tests/CMakeLists.txt).
+.PHONY: test-quick
+test-quick: build
+	@ctest --preset $(PRESET) -j $(JOBS) -L '^(unit|scenario)$$'
+
 # Takes away again what scripts/install-deps installed (apt asks first).
 remove-deps:
 	@scripts/install-deps --remove
