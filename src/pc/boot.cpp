@@ -12,7 +12,7 @@ namespace {
 struct Shutdown {
   Machine& m;
   ~Shutdown() {
-    m.host().stop_tone();
+    m.stop_tone();
     closegraph();
     m.detach();
   }

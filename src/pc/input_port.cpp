@@ -9,6 +9,7 @@ namespace pc {
 void InputPort::key(Keystroke k) {
   keyboard_.type(k);  // a full buffer loses it, as the PC's does
   ++arrivals_;
+  ++presses_;
 }
 
 void InputPort::pointer(int x, int y) {
@@ -22,6 +23,7 @@ void InputPort::pointer(int x, int y) {
 
 void InputPort::buttons(unsigned down, double now_ms) {
   const unsigned pressed = down & ~down_;
+  if (pressed != 0) ++presses_;
   if (pressed != 0 && shortest_press_ms_ > 0.0) {
     held_ |= pressed;
     held_until_ms_ = now_ms + shortest_press_ms_;

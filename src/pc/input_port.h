@@ -22,6 +22,7 @@ struct MouseState {
 //   button down for a while, so that a program polling the mouse in a loop sees it;
 // - every change the program could see counts as news, so that a poll or a wait can tell
 //   whether anything arrived;
+// - a key or a button press counts again, as what a tone may follow;
 // - how long input has been quiet sets how long a poll's pause may be.
 class InputPort {
  public:
@@ -52,6 +53,8 @@ class InputPort {
   Keyboard& keyboard() { return keyboard_; }
   const MouseState& mouse() const { return mouse_; }
   std::uint64_t arrivals() const { return arrivals_; }
+  // Keys and button presses so far (not releases, not the pointer's moves).
+  std::uint64_t presses() const { return presses_; }
   bool quit_requested() const { return quit_; }
   int quit_status() const { return quit_status_; }
   // When a short click's button is to be let go, if one is held.
@@ -64,6 +67,7 @@ class InputPort {
   Keyboard keyboard_;
   MouseState mouse_;
   std::uint64_t arrivals_ = 0;
+  std::uint64_t presses_ = 0;
   bool quit_ = false;
   int quit_status_ = 0;
   int width_ = 640;

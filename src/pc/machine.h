@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <limits>
 
 #include "pc/devices/random_generator.h"
 #include "pc/devices/text_console.h"
@@ -38,6 +39,10 @@ class Machine {
   // Blocks until `deadline_ms` or until input arrives, whichever comes first.
   void wait_for_input(double deadline_ms);
 
+  // The speaker set to `hz`, or silenced, each change at its moment on the speaker's clock.
+  void start_tone(int hz);
+  void stop_tone();
+
   // A line of the event trace, formatted only when the host keeps one.
   void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -57,9 +62,18 @@ class Machine {
   // The time a sleep toward `deadline_ms` must end by for the PC's own sake: a frame falling
   // due, a short click's button to be let go.
   double wake_by(double deadline_ms);
+  // When a tone change made now sounds: see machine.cpp.
+  double tone_moment();
 
   Host* host_ = nullptr;
   FramePacer frames_;
+  // The speaker's clock: the moment of the last tone change, whether the program has waited or
+  // polled since, and where the sleep that ended last was to end, if it got there and nothing
+  // has been polled since.
+  double tone_ms_ = -std::numeric_limits<double>::infinity();
+  bool waited_since_tone_ = true;
+  double slept_to_ms_ = -std::numeric_limits<double>::infinity();
+  std::uint64_t presses_seen_ = 0;  // keys and button presses the host has been told of
 };
 
 Machine& machine();

@@ -161,8 +161,8 @@ class EventHost final : public Host {
   }
   double quiet_pause_ms() override { return 20.0; }
   std::int64_t calendar_time() override { return 0; }
-  void start_tone(int) override {}
-  void stop_tone() override {}
+  void start_tone(int, double) override {}
+  void stop_tone(double) override {}
   void console_clear() override {}
   void console_write(int, std::string_view) override {}
   void stdout_write(std::string_view) override {}

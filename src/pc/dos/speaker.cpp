@@ -6,13 +6,13 @@ namespace pc {
 void sound(unsigned frequency) {
   Machine& m = machine();
   m.trace("sound %u", frequency);
-  m.host().start_tone(int(frequency & 0xffff));
+  m.start_tone(int(frequency & 0xffff));
 }
 
 void nosound() {
   Machine& m = machine();
   m.trace("nosound");
-  m.host().stop_tone();
+  m.stop_tone();
 }
 
 }  // namespace pc

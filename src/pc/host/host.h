@@ -60,8 +60,17 @@ class Host {
   virtual std::int64_t calendar_time() = 0;
 
   // --- speaker ---
-  virtual void start_tone(int hz) = 0;
-  virtual void stop_tone() = 0;
+  // The speaker sounds `hz` (stopped: silence) from `at_ms` on, on this host's clock. The PC
+  // gives each change its moment (Machine::start_tone): at most a little behind now_ms(), and
+  // never before the last change's.
+  virtual void start_tone(int hz, double at_ms) = 0;
+  virtual void stop_tone(double at_ms) = 0;
+  // A change now, for the host's own ends.
+  void start_tone(int hz) { start_tone(hz, now_ms()); }
+  void stop_tone() { stop_tone(now_ms()); }
+  // A key or a button press has come in: a tone is likely to follow, and a speaker resting
+  // after a silence may get up for it now.
+  virtual void wake_speaker() {}
 
   // --- text console (cprintf channel) and standard output (printf channel) ---
   virtual void console_clear() = 0;

@@ -230,12 +230,17 @@ double BrowserHost::quiet_pause_ms() {
 
 // --- speaker ---
 
-void BrowserHost::start_tone(int hz) {
-  vellmora_page_tone(hz > 0 ? hz : 0);
+// The PC's moments are on now_ms(), the page's own clock.
+void BrowserHost::start_tone(int hz, double at_ms) {
+  vellmora_page_tone(hz > 0 ? hz : 0, at_ms);
 }
 
-void BrowserHost::stop_tone() {
-  vellmora_page_tone(0);
+void BrowserHost::stop_tone(double at_ms) {
+  vellmora_page_tone(0, at_ms);
+}
+
+void BrowserHost::wake_speaker() {
+  vellmora_page_wake_speaker();
 }
 
 // --- console ---

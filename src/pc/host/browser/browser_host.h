@@ -45,8 +45,11 @@ class BrowserHost final : public Host {
   double quiet_pause_ms() override;
   std::int64_t calendar_time() override;
 
-  void start_tone(int hz) override;
-  void stop_tone() override;
+  using Host::start_tone;
+  using Host::stop_tone;
+  void start_tone(int hz, double at_ms) override;
+  void stop_tone(double at_ms) override;
+  void wake_speaker() override;
 
   void console_clear() override {}
   void console_write(int colour, std::string_view text) override;

@@ -14,8 +14,11 @@ void vellmora_page_cursor(int visible);
 void vellmora_page_wait(double ms);
 // Ends a wait early (input has arrived); called from the page's event handlers.
 void vellmora_page_wake();
-// The speaker: a square wave at `hz`, or silence for 0.
-void vellmora_page_tone(int hz);
+// The speaker: a square wave at `hz`, or silence for 0, from `at_ms` on the page's clock
+// (performance.now()).
+void vellmora_page_tone(int hz, double at_ms);
+// A key or a click has come: a resting sound output wakes, for the tone likely to follow.
+void vellmora_page_wake_speaker();
 void vellmora_page_fullscreen();
 // The page's sound control, as if clicked.
 void vellmora_page_toggle_sound();

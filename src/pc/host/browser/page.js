@@ -20,11 +20,9 @@ mergeInto(LibraryManager.library, {
     waiting: [],  // changes made while the output was waking: [{hz, at}]
 
     // Browsers start sound only after a key, a click or a tap: the speaker's context is made at
-    // the first of them. Every key or click wakes a resting output too, since a tone is likely
-    // to follow (the ball's beeps follow a click or Enter), and waking it takes the browser a
-    // moment that a tone's timing should not have to share. Suspends and resumes happen one
-    // after the other, in `settled`. A finger's touch counts as the user's only once it lifts:
-    // a resume asked for at its start waits until then, and that lift lets it go ahead.
+    // the first of them. Suspends and resumes happen one after the other, in `settled`. A
+    // finger's touch counts as the user's only once it lifts: a resume asked for at its start
+    // waits until then, and that lift lets it go ahead.
     settled: null,
     unlockAudio: function () {
       const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -43,8 +41,6 @@ mergeInto(LibraryManager.library, {
       if (VellmoraPage.waiting.length && VellmoraPage.audio.state === 'suspended') {
         VellmoraPage.audio.resume().catch(function () {});
       }
-      if (!VellmoraPage.clock && !VellmoraPage.waiting.length) VellmoraPage.change(null);
-      if (!VellmoraPage.oscillator) VellmoraPage.restLater();
     },
 
     // The page's sound settings as a gain: off, or the volume as the desktop's sounds.
@@ -55,9 +51,8 @@ mergeInto(LibraryManager.library, {
           !sound || sound.muted ? 0 : _vellmora_volume_amplitude(sound.volume);
     },
 
-    // The speaker set to `hz` now; null only wakes the output.
-    change: function (hz) {
-      const at = performance.now();
+    // The speaker set to `hz` at page time `at`; null only wakes the output.
+    change: function (hz, at) {
       if (VellmoraPage.clock) {
         if (hz !== null) VellmoraPage.play(hz, at);
         return;
@@ -200,15 +195,28 @@ mergeInto(LibraryManager.library, {
     if (end) queueMicrotask(end);
   },
 
+  // A key or a click the program got (the PC tells): a resting output wakes, since a tone is
+  // likely to follow (the ball's beeps follow a click or Enter), and waking it takes the
+  // browser a moment that a tone's timing should not have to share.
+  vellmora_page_wake_speaker__deps: ['$VellmoraPage'],
+  vellmora_page_wake_speaker: function () {
+    if (!VellmoraPage.audio) return;
+    if (!VellmoraPage.clock && !VellmoraPage.waiting.length) {
+      VellmoraPage.change(null, performance.now());
+    }
+    if (!VellmoraPage.oscillator) VellmoraPage.restLater();
+  },
+
+  // The change at page time `at`, the moment the PC gave it (on performance.now()'s clock).
   vellmora_page_tone__deps: ['$VellmoraPage'],
-  vellmora_page_tone: function (hz) {
+  vellmora_page_tone: function (hz, at) {
     if (!VellmoraPage.audio) return;  // no key or click yet: the browser would not play it
     clearTimeout(VellmoraPage.quietTimer);
     VellmoraPage.quietTimer = 0;
     const sounding = VellmoraPage.oscillator || VellmoraPage.waiting.some(function (c) {
       return c.hz !== null && c.hz > 0;
     });
-    if (hz > 0 || sounding) VellmoraPage.change(hz > 0 ? hz : 0);
+    if (hz > 0 || sounding) VellmoraPage.change(hz > 0 ? hz : 0, at);
     if (hz <= 0) VellmoraPage.restLater();
   },
 

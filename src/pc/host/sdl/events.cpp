@@ -51,13 +51,11 @@ double SdlHost::shortest_press_ms() {
 }
 
 void SdlHost::pump(InputPort& input) {
-  waited_since_tone_ = true;  // a poll
   tell_speaker_problem();
   if (!window_) {
     typed_.clear();
     terminal().read_keys(typed_);
     for (const Keystroke k : typed_) input.key(k);
-    if (!typed_.empty()) wake_speaker();
     return;
   }
   show_first_frame();
@@ -129,7 +127,6 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       break;
     case SDL_KEYDOWN: {
       using Kind = sdl::KeyPress::Kind;
-      wake_speaker();
       key_mod_ = event.key.keysym.mod;
       const SDL_Keysym& key = event.key.keysym;
       const sdl::KeyPress k = sdl::translate_key(key.sym, key.scancode, key.mod);
@@ -175,7 +172,6 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       const sdl::Point p = screen_point(event.button.x, event.button.y);
       input.pointer(p.x, p.y);
       const unsigned bit = mouse_buttons(SDL_BUTTON(event.button.button));
-      if (event.type == SDL_MOUSEBUTTONDOWN) wake_speaker();
       buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
       input.buttons(buttons_, now_ms());
       break;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +77,11 @@ class SdlHost final : public Host {
   std::int64_t calendar_time() override;
 
   // sound.cpp
-  void start_tone(int hz) override;
-  void stop_tone() override;
+  using Host::start_tone;
+  using Host::stop_tone;
+  void start_tone(int hz, double at_ms) override;
+  void stop_tone(double at_ms) override;
+  void wake_speaker() override;
 
   // sdl_host.cpp
   void console_clear() override;
@@ -119,9 +121,8 @@ class SdlHost final : public Host {
   // sound.cpp
   sdl::Speaker* speaker();
   void open_speaker_when_shown();
-  void wake_speaker();
   void tell_speaker_problem();
-  std::chrono::steady_clock::time_point tone_time();
+  std::chrono::steady_clock::time_point time_point(double ms) const;
   // sdl_host.cpp
   Terminal& terminal();
   void report(const std::string& line);
@@ -169,11 +170,6 @@ class SdlHost final : public Host {
   bool speaker_due_ = false;  // the sound output is to open once the window has shown a frame
   bool muted_ = false;
   std::unique_ptr<sdl::Speaker> speaker_;
-  // The speaker's clock: the moment of the last tone change, whether the program has waited or
-  // polled since, and where the last sleep was to end, once it got there.
-  double tone_ms_ = -std::numeric_limits<double>::infinity();
-  bool waited_since_tone_ = true;
-  double slept_to_ms_ = -std::numeric_limits<double>::infinity();
 
   std::unique_ptr<Terminal> terminal_;
 };

@@ -13,14 +13,6 @@
 
 namespace pc {
 
-namespace {
-
-// How late a sleep may end and a tone change after it still be placed where the sleep was to
-// end: less than the sound output's two buffers behind the program.
-constexpr double kLateWakeMs = 15.0;
-
-}  // namespace
-
 // A frame drawn before the window is on the screen is lost; the one drawn for its first
 // exposure is the first anyone sees. Once that is out, the sound output opens, on the
 // speaker's own thread, which then keeps it for the rest of the run.
@@ -42,8 +34,8 @@ sdl::Speaker* SdlHost::speaker() {
   return speaker_.get();
 }
 
-// A tone follows a key or a click: a speaker resting after a silence gets up for it now, while
-// the program is still on its way to the tone.
+// A key or a click has come (the PC tells): a speaker resting after a silence gets up now, for
+// the tone likely to follow.
 void SdlHost::wake_speaker() {
   if (speaker_) speaker_->wake();
 }
@@ -55,29 +47,18 @@ void SdlHost::tell_speaker_problem() {
   if (!problem.empty()) report("no sound: " + problem);
 }
 
-// Time passes for the speaker as on the PC the program was written for: in its waits and
-// polls, not in its drawing. Changes with neither between them sound at the same moment, so
-// that a stop, some drawing and a start are a change of pitch, with no silence between. And a
-// wait lasts what it said: a change after a sleep that ended late (the process not run at
-// once) is placed at the sleep's end, which the sound output, two buffers behind, still has
-// ahead of it.
-std::chrono::steady_clock::time_point SdlHost::tone_time() {
-  if (waited_since_tone_) {
-    const double now = now_ms();
-    const double at = now - slept_to_ms_ <= kLateWakeMs ? slept_to_ms_ : now;
-    tone_ms_ = std::max(tone_ms_, at);
-    waited_since_tone_ = false;
-  }
+// The PC's moments, on the clock now_ms() counts.
+std::chrono::steady_clock::time_point SdlHost::time_point(double ms) const {
   return epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double, std::milli>(tone_ms_));
+                      std::chrono::duration<double, std::milli>(ms));
 }
 
-void SdlHost::start_tone(int hz) {
-  if (sdl::Speaker* s = speaker()) s->start(hz, tone_time());
+void SdlHost::start_tone(int hz, double at_ms) {
+  if (sdl::Speaker* s = speaker()) s->start(hz, time_point(at_ms));
 }
 
-void SdlHost::stop_tone() {
-  if (speaker_) speaker_->stop(tone_time());
+void SdlHost::stop_tone(double at_ms) {
+  if (speaker_) speaker_->stop(time_point(at_ms));
 }
 
 }  // namespace pc

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <limits>
 #include <thread>
 
 #include "pc/host/sdl/display_connection.h"
@@ -66,13 +65,10 @@ void SdlHost::sleep_until(double deadline_ms) {
   show_first_frame();
   // A message on the screen goes at its time, with a frame of its own.
   deadline_ms = std::min(deadline_ms, message_ends_ms());
-  waited_since_tone_ = true;
-  slept_to_ms_ = -std::numeric_limits<double>::infinity();
   const double remaining = deadline_ms - now_ms();
   if (remaining <= 0.0) return;
   if (remaining < 2.0 * kCoarseMargin) {
     sleep_plainly_until(deadline_ms);
-    slept_to_ms_ = deadline_ms;
     return;
   }
   const double coarse = remaining - kCoarseMargin;
@@ -82,18 +78,11 @@ void SdlHost::sleep_until(double deadline_ms) {
     terminal().wait_for_key(coarse);
   } else {
     sleep_plainly_until(deadline_ms);
-    slept_to_ms_ = deadline_ms;
-    return;
   }
-  // Woken past the deadline itself (the process not run at once, on a busy machine): the wait
-  // is over, and it ended at its deadline as far as the tones go, as a plain sleep's does.
-  if (now_ms() >= deadline_ms) slept_to_ms_ = deadline_ms;
 }
 
 // A poll's pause needs no exact end, so it is one blocking wait that input cuts short: no spin.
 void SdlHost::pause(double ms) {
-  waited_since_tone_ = true;
-  slept_to_ms_ = -std::numeric_limits<double>::infinity();
   if (!window_) {
     sleep_until(now_ms() + ms);
     return;

@@ -160,15 +160,15 @@ void VirtualHost::finish() {
   }
 }
 
-void VirtualHost::start_tone(int hz) {
-  stop_tone();
+void VirtualHost::start_tone(int hz, double at_ms) {
+  stop_tone(at_ms);
   busy();
-  tones_.push_back({hz, now_ms(), -1.0});
+  tones_.push_back({hz, at_ms, -1.0});
 }
 
-void VirtualHost::stop_tone() {
+void VirtualHost::stop_tone(double at_ms) {
   busy();
-  if (!tones_.empty() && tones_.back().end_ms < 0) tones_.back().end_ms = now_ms();
+  if (!tones_.empty() && tones_.back().end_ms < 0) tones_.back().end_ms = at_ms;
 }
 
 void VirtualHost::console_clear() {

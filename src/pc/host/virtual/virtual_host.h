@@ -59,8 +59,10 @@ class VirtualHost : public Host {
   void sleep_until(double deadline_ms) override;
   std::int64_t calendar_time() override;
 
-  void start_tone(int hz) override;
-  void stop_tone() override;
+  using Host::start_tone;
+  using Host::stop_tone;
+  void start_tone(int hz, double at_ms) override;
+  void stop_tone(double at_ms) override;
 
   void console_clear() override;
   void console_write(int colour, std::string_view text) override;
