@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layering checker (check.sh) on a tiny made-up source tree: the clean tree passes, and
-# each wrong include, added alone, fails it with its file and line named.
+# each include the include roots cannot stop, added alone, fails it with its file and line named.
 #
 # Usage: check_test.sh CHECK
 set -u
@@ -18,16 +18,16 @@ put() {  # put FILE LINE... writes the lines to FILE under the tree
 
 clean_tree() {
   rm -rf "$tree"
-  put pc/graphics/graphics.h '#pragma once' '#include "pc/host/host.h"'
+  put pc/graphics/graphics.h '#pragma once'
   put pc/machine.h '#pragma once'
   put pc/host/host.h '#pragma once' '#include <cstdint>'
-  put pc/host/sdl/sdl_host.h '#pragma once' '#include "pc/host/host.h"' '#include "pc/graphics/graphics.h"'
+  put pc/host/sdl/sdl_host.h '#pragma once' '#include "pc/host/host.h"' '#include "pc/machine.h"'
   put trick/list.h '#pragma once'
-  # Its own header by its short name, a system header, and a host only in a comment.
+  # Its own header by its plain name, a system header, and a ".." only in a comment.
   put trick/list.cpp '#include "list.h"' '#include <cstdio>' '#include "pc/graphics/graphics.h"' \
-    '// #include "pc/host/sdl/sdl_host.h"'
+    '// #include "../pc/machine.h"'
   put app/main.h '#pragma once'
-  # Where program and host meet.
+  # Where program and host meet: its names are found next to it, as from the root.
   put main.cpp '#include "app/main.h"' '#include "pc/host/sdl/sdl_host.h"'
 }
 
@@ -46,11 +46,12 @@ fi
 
 # where | the line added (as line 2, after a comment) | what it breaks
 cases=(
-  'trick/bad.cpp|#  include "pc/host/sdl/sdl_host.h"|the program includes a host header'
-  'pc/graphics/bad.cpp|#include "pc/host/sdl/sdl_host.h"|the core includes a host'
-  'pc/host/virtual/bad.cpp|# include "trick/list.h"|a host includes the program'
-  'app/sneak.cpp|#include "../pc/machine.h"|the program reaches past the API by a relative path'
-  'pc/host/bad.h|#include <app/main.h>|the host interface includes the program in <>'
+  'app/sneak.cpp|#include "../pc/machine.h"|the program reaches past its root by ..'
+  'trick/bad.h|#  include "pc/graphics/../../pc/machine.h"|a name from the root walks out of it by ..'
+  'pc/host/virtual/bad.cpp|# include <../../../trick/list.h>|a host reaches the program by .. in <>'
+  'pc/bad.cpp|#include "host/sdl/sdl_host.h"|the core reaches a host from its own folder'
+  'pc/host/bad.h|#include "sdl/sdl_host.h"|a host interface reaches a host from its own folder'
+  'about/bad.cpp|#include "/usr/include/stdio.h"|a name from /'
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line what <<<"$c"
