@@ -9,7 +9,7 @@
 # calls `scaffold NAME`, names the variables that hold the PIDs of what it starts, and says what
 # it tests:
 #
-#   me=window.sh
+#   me=wayland.sh
 #   title='Vellmora I'
 #   source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 #   need Xvfb xdotool

@@ -1,0 +1,28 @@
+"""The harness of the tests that run the real program against real parts: an X server, a
+terminal (tmux), and the program itself. See HACKING.md, "Adding a test"."""
+
+from .core import (
+    DESKTOP_VARIABLES,
+    GiveUp,
+    Process,
+    Test,
+    detach,
+    kill_tree,
+    main,
+    need,
+    no_desktop,
+    wait_until,
+)
+
+__all__ = [
+    "DESKTOP_VARIABLES",
+    "GiveUp",
+    "Process",
+    "Test",
+    "detach",
+    "kill_tree",
+    "main",
+    "need",
+    "no_desktop",
+    "wait_until",
+]
