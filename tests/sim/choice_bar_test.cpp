@@ -14,9 +14,11 @@
 
 namespace {
 
+using testing_support::event_of;
 using testing_support::Picture;
 using testing_support::run_sim;
 using testing_support::SimRun;
+using testing_support::time_of;
 
 enum class Choice { none, try_again, exit };
 
@@ -29,14 +31,6 @@ struct Bar {
   int redraws = 0;
   double chosen = -1;  // the try loop's hide, or the About screen's show
 };
-
-double time_of(const std::string& timed_line) {
-  return std::stod(timed_line);
-}
-
-std::string event_of(const std::string& timed_line) {
-  return timed_line.substr(timed_line.find(' ') + 1);
-}
 
 // Try again is told by the next try's selection (each script ends with an Enter), Exit by the
 // About screen's countdown. The try loop's hide and the About screen's show close the bar.

@@ -16,8 +16,10 @@
 
 namespace {
 
+using testing_support::event_of;
 using testing_support::Picture;
 using testing_support::run_sim;
+using testing_support::time_of;
 
 constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kRed = 4, kWhite = 15;
 constexpr std::uint8_t kSlash[8] = {0xe0, 0xc1, 0x83, 0x07, 0x0e, 0x1c, 0x38, 0x70};
@@ -226,14 +228,6 @@ TEST(Reveal, MultiplierZeroLeavesTheBallEmpty) {
       if (inside_ball(x, y)) {
         ASSERT_EQ(s.reveal.at(x, y), kWhite) << x << ", " << y;
       }
-}
-
-double time_of(const std::string& timed_line) {
-  return std::stod(timed_line);
-}
-
-std::string event_of(const std::string& timed_line) {
-  return timed_line.substr(timed_line.find(' ') + 1);
 }
 
 TEST(Reveal, TonesAndPointerFollowTheSelectionExactly) {

@@ -23,6 +23,14 @@ struct SimRun {
   std::string errors;  // what the runner wrote to standard error
 };
 
+// A line of the timed trace ("12.345 sound 3500"): its time in ms, and its event.
+inline double time_of(const std::string& timed_line) {
+  return std::stod(timed_line);
+}
+inline std::string event_of(const std::string& timed_line) {
+  return timed_line.substr(timed_line.find(' ') + 1);
+}
+
 // A fresh scratch directory for one test.
 std::string scratch_dir();
 
