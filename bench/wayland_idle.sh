@@ -20,7 +20,7 @@ spans=${2:-7}
 span_s=${3:-4}
 here=$(dirname "${BASH_SOURCE[0]}")
 program=$build/vellmora
-finder=$build/tests/sdl/sdl_wayland_screen
+finder=$build/tests/wayland/wayland_screen
 for f in "$program" "$finder"; do
   if [ ! -x "$f" ]; then
     echo "wayland_idle.sh: $f is missing: build first" >&2

@@ -7,7 +7,7 @@
 # button, and Weston killed mid-session.
 #
 # Usage: wayland.sh PROGRAM WAYLAND_SCREEN
-#   WAYLAND_SCREEN finds the try screen in Weston's output (tests/sdl/wayland_screen.c).
+#   WAYLAND_SCREEN finds the try screen in Weston's output (tests/wayland/wayland_screen.c).
 # Exit status 0 passed, 1 failed, 77 skipped (tools missing).
 
 set -u
