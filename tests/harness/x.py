@@ -16,7 +16,8 @@ from .core import GiveUp
 
 def start_x(test):
     """Starts Xvfb, its messages in xvfb.log, and exports DISPLAY (for X11 only); the server is
-    stopped on the way out. Gives the case up when it does not come up within 10 s.
+    stopped on the way out. Returns its Popen, for a test that takes the server away. Gives the
+    case up when it does not come up within 10 s.
 
     -noreset: left to itself, an X server resets whenever its last client leaves, and a client
     that connects while it does is dropped ("could not be opened"). Our tests start a program
@@ -68,6 +69,7 @@ def start_x(test):
     os.environ["DISPLAY"] = ":" + number.decode().strip()
     for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
         os.environ.pop(name, None)
+    return xvfb
 
 
 def xdotool(*args):
