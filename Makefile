@@ -105,14 +105,14 @@ test-install: package
 	@packaging/clean_root_test.sh "$$(ls -t build/$(PRESET)/vellmora_*.deb | head -n 1)" || \
 	  [ $$? -eq 77 ]
 
-# The newcomer's path on a fresh Debian 12 root (tests/newcomer/fresh_root.sh, about 3.5 minutes
+# The newcomer's path on a fresh Debian 12 root (tests/newcomer/fresh_root.py, about 3.5 minutes
 # here, as root): a user with sudo there types the README's first lines in a terminal; make run's
 # window comes up and a whole session is played, then make test runs with no failure. It prints
 # the figures of bench/RESULTS.md's newcomer section.
 .PHONY: test-newcomer
 test-newcomer:
 	@scripts/install-deps test clean-root
-	@tests/newcomer/fresh_root.sh || [ $$? -eq 77 ]
+	@tests/newcomer/fresh_root.py || [ $$? -eq 77 ]
 
 # The web page, in build/web/site: the same program on the browser host, compiled by Debian's
 # emscripten (the font generators and the icon come from the native build). Debian's emscripten

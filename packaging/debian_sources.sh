@@ -1,5 +1,5 @@
 # Sourced by the scripts that make a fresh Debian root with mmdebstrap (clean_root_test.sh,
-# tests/newcomer/fresh_root.sh): Debian's archive as this machine's apt has it, so that the root
+# tests/newcomer/fresh_root.py): Debian's archive as this machine's apt has it, so that the root
 # comes from the same archive (a local mirror, a proxy, a snapshot) as the machine's own
 # packages, and no archive is named here.
 #

@@ -163,11 +163,13 @@ class Test:
     """One case's run: `path` in its scratch folder, `fail`, `give_up`, and `stack`, on which
     fixtures put what ends what they started."""
 
-    def __init__(self, me, case, kept="logs kept in"):
+    def __init__(self, me, case, kept="logs kept in", folder=None):
+        """`case` None: a whole script's run, whose failures name no case; its scratch folder is
+        vellmora-FOLDER.XXXXXX (vellmora-ME.CASE.XXXXXX for a case)."""
         self.me, self.case, self.kept = me, case, kept
         self.failures = 0
         base = os.environ.get("TMPDIR") or "/tmp"
-        self.work = tempfile.mkdtemp(prefix=f"vellmora-{me}.{case}.", dir=base)
+        self.work = tempfile.mkdtemp(prefix=f"vellmora-{folder or f'{me}.{case}'}.", dir=base)
         self.stack = contextlib.ExitStack()
 
     def path(self, *parts):
@@ -176,7 +178,8 @@ class Test:
     def fail(self, message):
         """A check failed: says so, names the case; the run ends failed and keeps its folder."""
         self.failures += 1
-        print(f"FAIL ({self.case}): {message}", flush=True)
+        where = f" ({self.case})" if self.case is not None else ""
+        print(f"FAIL{where}: {message}", flush=True)
 
     def say(self, text):
         """More on a failure: a log, a diff, the screen."""
@@ -197,6 +200,35 @@ def _stop(signum, _frame):
     raise Stopped(signal.Signals(signum).name)
 
 
+def guard(test, body, *args):
+    """Calls `body(test, *args)` with the way out every test has, and returns (what it returned,
+    the status it exited with or None). A give-up, an exception (a fault of the test itself,
+    shown), SIGTERM, SIGHUP and Ctrl+C end the body as a failure; then, whatever happened,
+    `test.stack` is unwound, with a second signal unable to cut that short."""
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, _stop)
+    result = status = None
+    try:
+        try:
+            result = body(test, *args)
+        except GiveUp:
+            pass
+        except SystemExit as exit_:
+            status = exit_.code
+        except Exception:
+            test.fail("the test raised:\n" + traceback.format_exc().rstrip())
+    except (Stopped, KeyboardInterrupt) as stop:
+        test.fail(f"stopped by {str(stop) or 'SIGINT'}")
+    finally:
+        for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            signal.signal(signum, signal.SIG_IGN)
+        try:
+            test.stack.close()
+        except Exception:
+            test.fail("ending what the test started raised:\n" + traceback.format_exc().rstrip())
+    return result, status
+
+
 def main(me, cases, kept="logs kept in"):
     """Runs the case named by the first argument (the rest are its arguments) and exits 0 when
     it passed, 1 when it failed, 77 when it was skipped; with no argument, lists the cases."""
@@ -205,36 +237,14 @@ def main(me, cases, kept="logs kept in"):
         print(usage, file=sys.stderr)
         sys.exit(2)
     detach()
-    for signum in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(signum, _stop)
     case, args = sys.argv[1], sys.argv[2:]
-    skipped = None
     test = Test(me, case, kept)
-    try:
-        try:
-            cases[case](test, *args)
-        except GiveUp:
-            pass
-        except SystemExit as exit_:
-            if exit_.code != SKIPPED:
-                test.fail(f"exited with {exit_.code}")
-            else:
-                skipped = exit_
-        except Exception:  # a fault of the test itself: shown, and a failure like any other
-            test.fail("the test raised:\n" + traceback.format_exc().rstrip())
-    except (Stopped, KeyboardInterrupt) as stop:
-        test.fail(f"stopped by {stop or 'SIGINT'}")
-    finally:
-        # A second signal while the fixtures end what they started must not cut that short.
-        for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            signal.signal(signum, signal.SIG_IGN)
-        try:
-            test.stack.close()
-        except Exception:
-            test.fail("ending what the test started raised:\n" + traceback.format_exc().rstrip())
-    if skipped is not None and not test.failures:
+    _, status = guard(test, cases[case], *args)
+    if status is not None and status != SKIPPED:
+        test.fail(f"exited with {status}")
+    if status == SKIPPED and not test.failures:
         shutil.rmtree(test.work, ignore_errors=True)
-        raise skipped
+        sys.exit(SKIPPED)
     if test.failures:
         print(f"{me} {case}: {kept} {test.work}", flush=True)
         sys.exit(1)

@@ -73,8 +73,18 @@ class Tmux:
         self.run("kill-server")
         if self.server_pid is not None:
             deadline = time.monotonic() + 5
-            while time.monotonic() < deadline and os.path.exists(f"/proc/{self.server_pid}"):
+            while time.monotonic() < deadline and _running(self.server_pid):
                 time.sleep(0.05)
-            if os.path.exists(f"/proc/{self.server_pid}"):
+            if _running(self.server_pid):
                 with contextlib.suppress(ProcessLookupError, PermissionError):
                     os.kill(self.server_pid, signal.SIGKILL)
+
+
+def _running(pid):
+    """Whether process `pid` runs: not gone, nor a zombie its parent has yet to reap (the server
+    is not our child: it daemonized)."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            return f.read().rsplit(b")", 1)[1].split()[0] != b"Z"
+    except OSError:
+        return False
