@@ -1,5 +1,6 @@
-"""The harness of the tests that run the real program against real parts: an X server, a
-terminal (tmux), and the program itself. See HACKING.md, "Adding a test"."""
+"""The harness of the tests that run the real program against real parts: an X server (x.py),
+Weston (weston.py), a sound server (sound.py), a terminal (tmux.py), and the program itself.
+See HACKING.md, "Adding a test"."""
 
 from .core import (
     DESKTOP_VARIABLES,
@@ -7,6 +8,7 @@ from .core import (
     Process,
     Test,
     detach,
+    guard,
     kill_tree,
     main,
     need,
@@ -20,6 +22,7 @@ __all__ = [
     "Process",
     "Test",
     "detach",
+    "guard",
     "kill_tree",
     "main",
     "need",
