@@ -45,7 +45,7 @@ remove-deps:
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; then once
 # more with LeakSanitizer for everything that does not load the desktop's libraries (those keep
 # caches until the end, in modules already unloaded when the leak check runs).
-SYSTEM_LIB_TESTS = sdl|Sdl|failure_screen|exits|pulse|pipewire|sound_server
+SYSTEM_LIB_TESTS = sdl|Sdl|failure_screen|exits|pulse|pipewire|sound_server|wayland
 test-asan:
 	@scripts/install-deps build test
 	@cmake --preset asan >/dev/null

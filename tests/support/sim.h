@@ -1,20 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+// The snapshots are read back with read_png.
+#include "support/picture.h"
+
 namespace testing_support {
-
-// A picture as colour indices 0..15, read back from a PNG snapshot.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-  std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
-};
-
-Picture read_png(const std::string& path);
 
 struct SimRun {
   int status = -1;

@@ -1,18 +1,14 @@
 // The desktop host's events: keys, text, the mouse and the window, reported to the PC as they
 // come, and the window's own keys, which the program never sees.
+#include "pc/host/sdl/events.h"
+
 #include <SDL.h>
 
-#include <cstdio>
-#include <ctime>
-#include <string>
+#include <utility>
 
-#include "pc/host/sdl/keymap.h"
-#include "pc/host/sdl/screenshot.h"
-#include "pc/host/sdl/sdl_host.h"
-#include "pc/host/sdl/speaker.h"
 #include "pc/host/terminal/terminal.h"
 
-namespace pc {
+namespace pc::sdl {
 
 namespace {
 
@@ -22,10 +18,6 @@ namespace {
 // looks again (now and then we ask all the same).
 constexpr double kPumpInterval = 0.25;
 constexpr double kQuietPumpInterval = 50.0;
-
-// A click on the desktop, however short (a touchpad tap comes as press and release at once),
-// is shown down at least this long.
-constexpr double kShortestPress = 50.0;
 
 // SDL's button mask as the PC mouse driver's: bit 0 left, bit 1 right, bit 2 middle.
 unsigned mouse_buttons(std::uint32_t sdl_mask) {
@@ -38,28 +30,17 @@ unsigned mouse_buttons(std::uint32_t sdl_mask) {
 
 }  // namespace
 
-bool SdlHost::has_mouse() {
-  return window_ != nullptr;
+Events::Events(const Clock& clock, Window& window, HostKey host_key)
+    : clock_(clock), window_(window), host_key_(std::move(host_key)) {}
+
+void Events::pump(Terminal& terminal, InputPort& input) {
+  typed_.clear();
+  terminal.read_keys(typed_);
+  for (const Keystroke k : typed_) input.key(k);
 }
 
-bool SdlHost::keys_possible() {
-  return window_ != nullptr || terminal().present();
-}
-
-double SdlHost::shortest_press_ms() {
-  return kShortestPress;
-}
-
-void SdlHost::pump(InputPort& input) {
-  tell_speaker_problem();
-  if (!window_) {
-    typed_.clear();
-    terminal().read_keys(typed_);
-    for (const Keystroke k : typed_) input.key(k);
-    return;
-  }
-  show_first_frame();
-  const double now = now_ms();
+void Events::pump(InputPort& input) {
+  const double now = clock_.now_ms();
   const bool quiet = display_quiet_ && now - last_pump_ms_ < kQuietPumpInterval;
   if (!quiet && now - last_pump_ms_ >= kPumpInterval) {
     SDL_PumpEvents();
@@ -67,16 +48,17 @@ void SdlHost::pump(InputPort& input) {
     display_quiet_ = false;
   }
   SDL_Event event;
-  while (window_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+  while (window_.is_open() &&
+         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     handle(event, input);
   }
 }
 
-void SdlHost::handle(const SDL_Event& event, InputPort& input) {
+void Events::handle(const SDL_Event& event, InputPort& input) {
   switch (event.type) {
     case SDL_QUIT:
       // Also what SDL reports when the Wayland compositor has gone: then it is no success.
-      input.quit(sdl::display_lost(display_) ? 1 : 0);
+      input.quit(display_lost(window_.connection()) ? 1 : 0);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -84,19 +66,17 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
           input.quit();
           break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          update_refresh_rate();
-          redraw_ = true;
+          window_.display_changed();
           break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-          shown_ = true;
-          redraw_ = true;
+          window_.exposed();
           break;
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
-          redraw_ = true;
+          window_.needs_redraw();
           break;
         default:
           break;
@@ -104,76 +84,49 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
       break;
     case SDL_RENDER_TARGETS_RESET:
       // The textures may have lost their pixels: the next frame makes both pictures anew.
-      reupload_ = true;
+      window_.targets_reset();
       break;
     case SDL_RENDER_DEVICE_RESET:
-      // The textures are gone with the device: make the screen's anew, the enlarged screen
-      // when it is next needed, and the message goes.
-      if (texture_) SDL_DestroyTexture(texture_);
-      if (sharp_) SDL_DestroyTexture(sharp_);
-      if (message_) SDL_DestroyTexture(message_);
-      sharp_ = nullptr;
-      message_ = nullptr;
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   screen_->width(), screen_->height());
-      if (texture_) {
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-      }
-      reupload_ = true;
+      window_.device_reset();
       break;
     case SDL_KEYUP:
       key_mod_ = event.key.keysym.mod;
       break;
     case SDL_KEYDOWN: {
-      using Kind = sdl::KeyPress::Kind;
+      using Kind = KeyPress::Kind;
       key_mod_ = event.key.keysym.mod;
       const SDL_Keysym& key = event.key.keysym;
-      const sdl::KeyPress k = sdl::translate_key(key.sym, key.scancode, key.mod);
-      host_key_ = k.kind != Kind::keystroke && k.kind != Kind::none;
+      const KeyPress k = translate_key(key.sym, key.scancode, key.mod);
+      host_key_down_ = k.kind != Kind::keystroke && k.kind != Kind::none;
       // Held down, a host key acts once.
-      if (host_key_ && event.key.repeat) break;
-      switch (k.kind) {
-        case Kind::keystroke:
-          input.key(k.key);
-          break;
-        case Kind::fullscreen:
-          toggle_fullscreen();
-          break;
-        case Kind::mute:
-          toggle_mute();
-          break;
-        case Kind::screenshot:
-          save_screenshot();
-          break;
-        case Kind::scale:
-          toggle_scaling();
-          break;
-        case Kind::none:
-          break;
+      if (host_key_down_ && event.key.repeat) break;
+      if (k.kind == Kind::keystroke) {
+        input.key(k.key);
+      } else if (host_key_down_) {
+        host_key_(k.kind);
       }
       break;
     }
     case SDL_TEXTINPUT:
       // The modifiers as of the key that typed it, not as they are by the time we look.
-      if (host_key_ || !sdl::text_allowed(key_mod_)) break;
-      for (const Keystroke& k : sdl::text_keystrokes(event.text.text)) input.key(k);
+      if (host_key_down_ || !text_allowed(key_mod_)) break;
+      for (const Keystroke& k : text_keystrokes(event.text.text)) input.key(k);
       break;
     case SDL_MOUSEMOTION: {
       // In window coordinates: on the screen pixel drawn there.
-      const sdl::Point p = screen_point(event.motion.x, event.motion.y);
+      const Point p = window_.screen_point(event.motion.x, event.motion.y);
       input.pointer(p.x, p.y);
       buttons_ = mouse_buttons(event.motion.state);
-      input.buttons(buttons_, now_ms());
+      input.buttons(buttons_, clock_.now_ms());
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      const sdl::Point p = screen_point(event.button.x, event.button.y);
+      const Point p = window_.screen_point(event.button.x, event.button.y);
       input.pointer(p.x, p.y);
       const unsigned bit = mouse_buttons(SDL_BUTTON(event.button.button));
       buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
-      input.buttons(buttons_, now_ms());
+      input.buttons(buttons_, clock_.now_ms());
       break;
     }
     default:
@@ -181,54 +134,4 @@ void SdlHost::handle(const SDL_Event& event, InputPort& input) {
   }
 }
 
-void SdlHost::toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  redraw_ = true;
-}
-
-// Only the sound goes: the program's tones and waits run on unchanged, and unmuted a tone
-// still sounding is heard again at once.
-void SdlHost::toggle_mute() {
-  muted_ = !muted_;
-  if (speaker_) speaker_->set_muted(muted_);
-  show_message(muted_ ? "Sound off" : "Sound on");
-}
-
-void SdlHost::toggle_scaling() {
-  using sdl::Scaling;
-  scaling_ = scaling_ == Scaling::integer ? Scaling::fit : Scaling::integer;
-  if (scaling_ == Scaling::integer && sharp_) {
-    // Tens of MiB on a large screen, not kept for a scale no longer shown.
-    SDL_DestroyTexture(sharp_);
-    sharp_ = nullptr;
-  }
-  redraw_ = true;
-  show_message("Scale: " + std::string(sdl::scaling_name(scaling_)));
-}
-
-// The screen as the program drew it, at its own size and in its own colours, not the window.
-// Writing it takes a few milliseconds, here and now: a wait it falls into still ends on time.
-void SdlHost::save_screenshot() {
-  if (!screen_) return;
-  const std::optional<std::filesystem::path> folder = sdl::pictures_folder();
-  const auto failed = [&](const std::string& why) {
-    std::fprintf(stderr, "vellmora: no screenshot: %s\n", why.c_str());
-    show_message("No screenshot: " + why);
-  };
-  if (!folder) {
-    failed("HOME is not set, so there is no pictures folder");
-    return;
-  }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const sdl::SavedScreenshot saved = sdl::save_screenshot(*screen_, *folder, local);
-  if (saved.path.empty()) {
-    failed(saved.error);
-    return;
-  }
-  show_message("Screenshot saved: " + saved.path.filename().string());
-}
-
-}  // namespace pc
+}  // namespace pc::sdl

@@ -136,4 +136,21 @@ SavedScreenshot save_screenshot(const Framebuffer& screen, const fs::path& folde
   return {{}, "too many screenshots in one second in " + folder.string()};
 }
 
+// The screen as the program drew it, at its own size and in its own colours, not the window.
+// Writing it takes a few milliseconds, here and now: a wait it falls into still ends on time.
+std::string take_screenshot(const Framebuffer& screen) {
+  const std::optional<fs::path> folder = pictures_folder();
+  const auto failed = [](const std::string& why) {
+    std::fprintf(stderr, "vellmora: no screenshot: %s\n", why.c_str());
+    return "No screenshot: " + why;
+  };
+  if (!folder) return failed("HOME is not set, so there is no pictures folder");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const SavedScreenshot saved = save_screenshot(screen, *folder, local);
+  if (saved.path.empty()) return failed(saved.error);
+  return "Screenshot saved: " + saved.path.filename().string();
+}
+
 }  // namespace pc::sdl

@@ -28,4 +28,8 @@ struct SavedScreenshot {
 SavedScreenshot save_screenshot(const Framebuffer& screen, const std::filesystem::path& folder,
                                 const std::tm& when);
 
+// The screenshot a key asks for: the screen saved into the pictures folder now, under the
+// local time's name. Gives what the window says of it; a failure is also told on standard error.
+std::string take_screenshot(const Framebuffer& screen);
+
 }  // namespace pc::sdl

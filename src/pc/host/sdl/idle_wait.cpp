@@ -1,18 +1,18 @@
-// The desktop host's clock and sleeps. A sleep ends at its time or as soon as input may have
-// come: on the window's event queue, or on the terminal when there is no window.
+// The desktop host's sleeps, on the display connection, the terminal, or the clock alone.
+#include "pc/host/sdl/idle_wait.h"
+
 #include <SDL.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <thread>
+#include <utility>
 
 #include "pc/host/sdl/display_connection.h"
-#include "pc/host/sdl/sdl_host.h"
 #include "pc/host/terminal/terminal.h"
 
-namespace pc {
+namespace pc::sdl {
 
 namespace {
 
@@ -23,10 +23,6 @@ namespace {
 constexpr double kCoarseMargin = 1.0;
 constexpr double kSpin = 0.07;  // about what a short sleep overruns by
 
-// A poll's pause once input has been quiet a while: the display connection wakes it at once
-// for input, so this only sets how often a waiting program wakes the processor.
-constexpr double kQuietPause = 100.0;
-
 // Whether any key is down, as SDL last heard.
 bool key_held() {
   int count = 0;
@@ -36,22 +32,13 @@ bool key_held() {
 
 }  // namespace
 
-double SdlHost::now_ms() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - epoch_)
-      .count();
-}
+IdleWait::IdleWait(const Clock& clock, Window& window, Events& events,
+                   std::function<Terminal&()> terminal)
+    : clock_(clock), window_(window), events_(events), terminal_(std::move(terminal)) {}
 
-std::int64_t SdlHost::calendar_time() {
-  return std::int64_t(std::time(nullptr));
-}
-
-double SdlHost::quiet_pause_ms() {
-  return kQuietPause;
-}
-
-void SdlHost::sleep_plainly_until(double deadline_ms) {
+void IdleWait::sleep_plainly_until(double deadline_ms) {
   for (;;) {
-    const double remaining = deadline_ms - now_ms();
+    const double remaining = deadline_ms - clock_.now_ms();
     if (remaining <= 0.0) return;
     if (remaining > kSpin) {
       std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(remaining - kSpin));
@@ -61,36 +48,26 @@ void SdlHost::sleep_plainly_until(double deadline_ms) {
   }
 }
 
-void SdlHost::sleep_until(double deadline_ms) {
-  show_first_frame();
-  // A message on the screen goes at its time, with a frame of its own.
-  deadline_ms = std::min(deadline_ms, message_ends_ms());
-  const double remaining = deadline_ms - now_ms();
+void IdleWait::sleep_until(double deadline_ms) {
+  const double remaining = deadline_ms - clock_.now_ms();
   if (remaining <= 0.0) return;
   if (remaining < 2.0 * kCoarseMargin) {
     sleep_plainly_until(deadline_ms);
     return;
   }
   const double coarse = remaining - kCoarseMargin;
-  if (window_) {
+  if (window_.is_open()) {
     wait_for_desktop(std::max(1, int(coarse)));
-  } else if (terminal().present()) {
-    terminal().wait_for_key(coarse);
+  } else if (terminal_().present()) {
+    terminal_().wait_for_key(coarse);
   } else {
     sleep_plainly_until(deadline_ms);
   }
 }
 
-// A poll's pause needs no exact end, so it is one blocking wait that input cuts short: no spin.
-void SdlHost::pause(double ms) {
-  if (!window_) {
-    sleep_until(now_ms() + ms);
-    return;
-  }
-  show_first_frame();
-  open_speaker_when_shown();
-  ms = std::min(ms, message_ends_ms() - now_ms());
-  display_quiet_ = !wait_for_desktop(std::max(0, int(std::ceil(ms))));
+// One blocking wait that input cuts short.
+void IdleWait::pause(double ms) {
+  events_.quiet_seen(!wait_for_desktop(std::max(0, int(std::ceil(ms)))));
 }
 
 // Sleeps on the display connection itself: any input wakes it, nothing spins, and when nothing
@@ -107,19 +84,20 @@ void SdlHost::pause(double ms) {
 // wait serves, which wakes for them.
 //
 // A window frame drawn anew by libdecor (on Wayland) is news too: it is seen with the next frame.
-bool SdlHost::wait_for_desktop(int ms) {
-  if (sdl::display_wants_frame(display_)) {
-    redraw_ = true;
+bool IdleWait::wait_for_desktop(int ms) {
+  const DisplayConnection& display = window_.connection();
+  if (display_wants_frame(display)) {
+    window_.needs_redraw();
     return true;
   }
-  if (display_.fd < 0 || (display_.kind == sdl::DisplayConnection::Kind::wayland && key_held()))
+  if (display.fd < 0 || (display.kind == DisplayConnection::Kind::wayland && key_held()))
     return SDL_WaitEventTimeout(nullptr, ms) != 0;
-  sdl::display_flush(display_);
-  pollfd p{display_.fd, POLLIN, 0};
+  display_flush(display);
+  pollfd p{display.fd, POLLIN, 0};
   const bool news = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
-                    sdl::display_events_queued(display_) || ::poll(&p, 1, ms) > 0;
-  if (news) last_pump_ms_ = -1e9;  // the pump that follows asks the desktop
+                    display_events_queued(display) || ::poll(&p, 1, ms) > 0;
+  if (news) events_.news_came();  // the pump that follows asks the desktop
   return news;
 }
 
-}  // namespace pc
+}  // namespace pc::sdl

@@ -1,9 +1,10 @@
-// The desktop host's display: the video subsystem, the window and what it shows.
+// The desktop host's window: what it shows, at which scale, and the message over the picture.
+#include "pc/host/sdl/window.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -11,34 +12,10 @@
 #include "pc/host/layout.h"
 #include "pc/host/sdl/names.h"
 #include "pc/host/sdl/overlay.h"
-#include "pc/host/sdl/sdl_host.h"
 
-namespace pc {
+namespace pc::sdl {
 
 namespace {
-
-bool env_set(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0';
-}
-
-// Why no desktop could be reached, in words a user can act on; `sdl_error` is SDL's own reason.
-std::string video_failure(const std::string& sdl_error) {
-  const std::string reason = sdl_error.empty() ? "" : " (" + sdl_error + ")";
-  if (env_set("SDL_VIDEODRIVER")) {
-    return "SDL_VIDEODRIVER=\"" + std::string(std::getenv("SDL_VIDEODRIVER")) +
-           "\" could not be started" + reason;
-  }
-  if (env_set("DISPLAY")) {
-    return "the X display \"" + std::string(std::getenv("DISPLAY")) + "\" could not be opened" +
-           reason;
-  }
-  if (env_set("WAYLAND_DISPLAY")) {
-    return "the Wayland display \"" + std::string(std::getenv("WAYLAND_DISPLAY")) +
-           "\" could not be opened" + reason;
-  }
-  return "DISPLAY is not set (no X11 or Wayland session)";
-}
 
 std::uint32_t argb(std::uint32_t rgb) {
   return 0xFF000000u | rgb;
@@ -47,51 +24,23 @@ std::uint32_t argb(std::uint32_t rgb) {
 // How long a message stays over the picture.
 constexpr double kMessageMs = 2000.0;
 
-SDL_Rect sdl_rect(const sdl::Rect& r) {
+SDL_Rect sdl_rect(const Rect& r) {
   return {r.x, r.y, r.w, r.h};
 }
 
 }  // namespace
 
-bool SdlHost::start_video() {
-  if (video_up_) return true;
-  if (!video_driver_.empty()) {
-    video_up_ = SDL_VideoInit(video_driver_.c_str()) == 0;
-  } else if (env_set("SDL_VIDEODRIVER")) {
-    // The user chose; SDL reads the variable itself.
-    video_up_ = SDL_VideoInit(nullptr) == 0;
-  } else {
-    // Only a desktop will do: left to itself SDL would fall back to drawing off the screen
-    // and call that a success. Wayland is tried only where it could be running, so that its
-    // client library does not complain on a plain text console.
-    video_up_ = SDL_VideoInit("x11") == 0;
-    if (!video_up_ && (env_set("WAYLAND_DISPLAY") || env_set("XDG_RUNTIME_DIR"))) {
-      video_up_ = SDL_VideoInit("wayland") == 0;
-    }
-  }
-  if (video_up_ && video_driver_.empty()) video_driver_ = SDL_GetCurrentVideoDriver();
-  if (!video_up_ && display_problem_.empty()) display_problem_ = video_failure(SDL_GetError());
-  return video_up_;
+Window::Window(const Clock& clock, Scaling scaling, bool fullscreen)
+    : clock_(clock), fullscreen_(fullscreen), scaling_(scaling) {}
+
+Window::~Window() {
+  destroy();
 }
 
-void SdlHost::stop_video() {
-  if (!video_up_) return;
-  SDL_VideoQuit();
-  video_up_ = false;
-}
-
-Adapter SdlHost::adapter() {
-  if (!adapter_) adapter_ = start_video() ? Adapter::vga : Adapter::none;
-  return *adapter_;
-}
-
-bool SdlHost::open_display(Framebuffer& screen) {
-  close_display();
-  if (adapter() == Adapter::none || !start_video()) return false;
-  if (!create_window(screen)) {
-    display_problem_ = "the window could not be created (" + std::string(SDL_GetError()) + ")";
-    destroy_window();
-    stop_video();
+bool Window::open(Framebuffer& screen, std::string& error) {
+  if (!create(screen)) {
+    error = SDL_GetError();
+    destroy();
     return false;
   }
   screen_ = &screen;
@@ -100,13 +49,10 @@ bool SdlHost::open_display(Framebuffer& screen) {
   SDL_StartTextInput();
   // The window appears with its first frame: the screen as the program has drawn it by its
   // first wait or poll (see show_first_frame), not the blank one it starts from.
-  // The sound output takes a moment to open: better soon than at the first tone, but not
-  // before the window shows its first frame (see open_speaker_when_shown).
-  speaker_due_ = true;
   return true;
 }
 
-bool SdlHost::create_window(Framebuffer& screen) {
+bool Window::create(Framebuffer& screen) {
   const int w = screen.width();
   const int h = screen.height();
   if (w <= 0 || h <= 0) return false;
@@ -116,10 +62,10 @@ bool SdlHost::create_window(Framebuffer& screen) {
 
   // Hidden until it has a picture to show (see draw); a renderer may also replace the first
   // window it gets.
-  window_ = SDL_CreateWindow(sdl::kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
-                             h * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
-                                 (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  window_ =
+      SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale, h * scale,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                           (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, w, h);
   // A 640x480 picture scaled by whole pixels is a few milliseconds for the software renderer,
@@ -129,19 +75,37 @@ bool SdlHost::create_window(Framebuffer& screen) {
   if (!renderer_) return false;
   // The picture's place is worked out at every frame from the drawable's own pixels (see
   // picture_rect), and the pointer's from there; the renderer draws in those pixels.
-  texture_ =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!make_textures(screen)) return false;
+  update_refresh_rate();
+  connection_ = display_connection(window_);
+  return true;
+}
+
+// The screen's texture, made anew; the sharp picture and the message go, to be made when next
+// needed. Every texture is the screen's again with the next frame.
+bool Window::make_textures(const Framebuffer& screen) {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (sharp_) SDL_DestroyTexture(sharp_);
+  if (message_) SDL_DestroyTexture(message_);
+  sharp_ = nullptr;
+  message_ = nullptr;
+  reupload_ = true;
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               screen.width(), screen.height());
   if (!texture_) return false;
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   // Opaque: copied, not blended, which is also the faster copy.
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-  update_refresh_rate();
-  reupload_ = true;
-  display_ = sdl::display_connection(window_);
   return true;
 }
 
-void SdlHost::destroy_window() {
+// The textures are gone with the device: make the screen's anew, the enlarged screen when it
+// is next needed, and the message goes.
+void Window::device_reset() {
+  if (screen_) make_textures(*screen_);
+}
+
+void Window::destroy() {
   mapped_ = false;
   shown_ = false;
   if (message_) SDL_DestroyTexture(message_);
@@ -155,17 +119,17 @@ void SdlHost::destroy_window() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  display_ = {};
+  connection_ = {};
 }
 
-void SdlHost::close_display() {
+bool Window::close() {
   screen_ = nullptr;
-  if (!window_) return;
-  destroy_window();
-  stop_video();
+  if (!window_) return false;
+  destroy();
+  return true;
 }
 
-void SdlHost::update_refresh_rate() {
+void Window::update_refresh_rate() {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
   int hz = 0;
@@ -173,24 +137,29 @@ void SdlHost::update_refresh_rate() {
   frame_interval_ms_ = 1000.0 / (hz > 0 ? hz : 60);
 }
 
+void Window::exposed() {
+  shown_ = true;
+  redraw_ = true;
+}
+
+void Window::display_changed() {
+  update_refresh_rate();
+  redraw_ = true;
+}
+
 // Until the window is up, only a screen the program has drawn on is worth showing.
-bool SdlHost::frame_pending() {
+bool Window::frame_pending() {
   return screen_ != nullptr && renderer_ != nullptr &&
          (screen_->changed() || pointer_due_ ||
           (mapped_ && (redraw_ || reupload_ || message_due())));
 }
 
-// A program that waits or polls before drawing anything still gets its window, blank.
-void SdlHost::show_first_frame() {
+void Window::show_first_frame() {
   if (window_ && !mapped_) draw();
 }
 
-void SdlHost::show_frame() {
-  draw();
-}
-
 // The screen's own texture, brought up to the screen when a frame needs it.
-void SdlHost::upload() {
+void Window::upload() {
   if (!texture_stale_) return;
   const int w = screen_->width();
   const int h = screen_->height();
@@ -207,15 +176,15 @@ void SdlHost::upload() {
   texture_stale_ = false;
 }
 
-sdl::Rect SdlHost::picture_rect() {
+Rect Window::picture_rect() {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   return sdl::picture_rect(scaling_, {w, h}, {screen_->width(), screen_->height()});
 }
 
-sdl::Point SdlHost::screen_point(int x, int y) {
+Point Window::screen_point(int x, int y) {
   if (!renderer_ || !screen_) return {x, y};
-  sdl::Size window, output;
+  Size window, output;
   SDL_GetWindowSize(window_, &window.w, &window.h);
   SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
   return sdl::screen_point(x, y, window, output, picture_rect(),
@@ -226,7 +195,7 @@ sdl::Point SdlHost::screen_point(int x, int y) {
 // scaler's, made straight from the screen into a texture of the picture's size whenever the
 // screen has changed, and copied as it is; a picture smaller than the screen is the screen
 // smoothed down.
-void SdlHost::draw_picture(const sdl::Rect& picture) {
+void Window::draw_picture(const Rect& picture) {
   const SDL_Rect to = sdl_rect(picture);
   const int w = screen_->width();
   const int h = screen_->height();
@@ -238,7 +207,7 @@ void SdlHost::draw_picture(const sdl::Rect& picture) {
   if (!whole) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
 }
 
-bool SdlHost::draw_sharp(const sdl::Rect& picture) {
+bool Window::draw_sharp(const Rect& picture) {
   const SDL_Rect to = sdl_rect(picture);
   if (!sharp_ || sharp_scaler_.width() != to.w || sharp_scaler_.height() != to.h) {
     if (sharp_) SDL_DestroyTexture(sharp_);
@@ -262,7 +231,7 @@ bool SdlHost::draw_sharp(const sdl::Rect& picture) {
 }
 
 // Black around the picture; the picture itself is drawn whole over what was there.
-void SdlHost::clear_around(const sdl::Rect& p) {
+void Window::clear_around(const Rect& p) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   const SDL_Rect bars[] = {{0, 0, w, p.y},
@@ -278,7 +247,7 @@ void SdlHost::clear_around(const sdl::Rect& p) {
   if (n > 0) SDL_RenderFillRects(renderer_, some, n);
 }
 
-void SdlHost::draw() {
+void Window::draw() {
   if (!renderer_ || !screen_) return;
   if (screen_->changed() || reupload_) {
     screen_->mark_presented();
@@ -291,7 +260,7 @@ void SdlHost::draw() {
     SDL_ShowWindow(window_);
     mapped_ = true;
   }
-  const sdl::Rect picture = picture_rect();
+  const Rect picture = picture_rect();
   clear_around(picture);
   draw_picture(picture);
   draw_message(picture);
@@ -303,14 +272,39 @@ void SdlHost::draw() {
   }
 }
 
+// The pointer is shown or hidden with the next frame, as the screen it goes with: the desktop
+// takes a moment to change it (over a millisecond the first time, on X11), which a program
+// switching its tones around the change would otherwise hear as a gap between them.
+void Window::set_pointer_visible(bool visible) {
+  pointer_due_ = visible != pointer_visible_ || pointer_due_;
+  pointer_visible_ = visible;
+}
+
+void Window::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw_ = true;
+}
+
+Scaling Window::toggle_scaling() {
+  scaling_ = scaling_ == Scaling::integer ? Scaling::fit : Scaling::integer;
+  if (scaling_ == Scaling::integer && sharp_) {
+    // Tens of MiB on a large screen, not kept for a scale no longer shown.
+    SDL_DestroyTexture(sharp_);
+    sharp_ = nullptr;
+  }
+  redraw_ = true;
+  return scaling_;
+}
+
 // A message is shown with the next frame, and goes with the first frame after its time: one
 // frame each, nothing drawn in between.
-void SdlHost::show_message(std::string_view text) {
+void Window::show_message(std::string_view text) {
   if (message_) SDL_DestroyTexture(message_);
   message_ = nullptr;
   message_shown_ = false;
   if (!renderer_) return;
-  const sdl::MessagePicture p = sdl::message_picture(text);
+  const MessagePicture p = message_picture(text);
   if (p.pixels.empty()) return;
   message_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                p.width, p.height);
@@ -318,27 +312,27 @@ void SdlHost::show_message(std::string_view text) {
   SDL_UpdateTexture(message_, nullptr, p.pixels.data(), p.width * 4);
   SDL_SetTextureBlendMode(message_, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(message_, SDL_ScaleModeNearest);
-  message_until_ms_ = now_ms() + kMessageMs;
+  message_until_ms_ = clock_.now_ms() + kMessageMs;
 }
 
-bool SdlHost::message_due() {
+bool Window::message_due() const {
   if (!message_) return false;
-  return !message_shown_ || now_ms() >= message_until_ms_;
+  return !message_shown_ || clock_.now_ms() >= message_until_ms_;
 }
 
 // Until a message has been shown, and once its time has come, a frame is pending, which the
 // waits already wake for.
-double SdlHost::message_ends_ms() {
-  if (!message_ || !message_shown_ || now_ms() >= message_until_ms_)
+double Window::message_ends_ms() const {
+  if (!message_ || !message_shown_ || clock_.now_ms() >= message_until_ms_)
     return std::numeric_limits<double>::infinity();
   return message_until_ms_;
 }
 
 // At the foot of the picture, at the whole scale nearest the picture's (in the output's pixels,
 // so twice the size on a desktop scaled to 200 %), within it wherever it fits.
-void SdlHost::draw_message(const sdl::Rect& picture) {
+void Window::draw_message(const Rect& picture) {
   if (!message_) return;
-  if (now_ms() >= message_until_ms_) {
+  if (clock_.now_ms() >= message_until_ms_) {
     SDL_DestroyTexture(message_);
     message_ = nullptr;
     message_shown_ = false;
@@ -348,18 +342,9 @@ void SdlHost::draw_message(const sdl::Rect& picture) {
   SDL_QueryTexture(message_, nullptr, nullptr, &w, &h);
   const int scale = std::max(1, int(std::lround(double(picture.h) / screen_->height())));
   const SDL_Rect to{picture.x + (picture.w - w * scale) / 2,
-                    picture.y + picture.h - (h + sdl::kMessagePadding) * scale, w * scale,
-                    h * scale};
+                    picture.y + picture.h - (h + kMessagePadding) * scale, w * scale, h * scale};
   SDL_RenderCopy(renderer_, message_, nullptr, &to);
   message_shown_ = true;
 }
 
-// The pointer is shown or hidden with the next frame, as the screen it goes with: the desktop
-// takes a moment to change it (over a millisecond the first time, on X11), which a program
-// switching its tones around the change would otherwise hear as a gap between them.
-void SdlHost::set_pointer_visible(bool visible) {
-  pointer_due_ = visible != pointer_visible_ || pointer_due_;
-  pointer_visible_ = visible;
-}
-
-}  // namespace pc
+}  // namespace pc::sdl
