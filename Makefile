@@ -87,7 +87,7 @@ bench:
 	@scripts/install-deps build test bench
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
-	@bench/run.sh build/$(PRESET) $(BENCH_SECTIONS)
+	@bench/run.py build/$(PRESET) $(BENCH_SECTIONS)
 
 # The Debian package, made by CPack in build/$(PRESET).
 .PHONY: package
@@ -147,7 +147,7 @@ web-screenshots: web
 # The page's first frame against a blank page with one canvas, WEB_RUNS loads of each.
 WEB_RUNS ?= 15
 bench-web: web
-	@bench/web_first_frame.sh $(WEB_DIR)/site $(WEB_RUNS)
+	@bench/sections/web.py $(WEB_DIR)/site $(WEB_RUNS)
 
 clean:
 	rm -rf build

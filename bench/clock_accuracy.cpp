@@ -1,6 +1,6 @@
 // How exactly the program's waits keep time on the desktop host: pc::delay of the lengths the
 // program uses, and the About screen's whole countdown, on the real clock with the window open
-// (run under a display; bench/run.sh starts Xvfb). A plain std::this_thread::sleep_for of the
+// (run under a display; bench/run.py starts Xvfb). A plain std::this_thread::sleep_for of the
 // same lengths is the baseline: what the system's own sleep gives.
 //
 //   clock_accuracy [REPEATS_SHORT REPEATS_LONG COUNTDOWNS]   (default 100 10 2)

@@ -1,5 +1,5 @@
 // How fast input reaches a busy poll on the desktop host, and what the poll costs meanwhile.
-// Run under a display (bench/run.sh starts Xvfb): a second thread moves the pointer over the
+// Run under a display (bench/run.py starts Xvfb): a second thread moves the pointer over the
 // window through a connection of its own to the X server, at random moments, while the main
 // thread polls the keyboard and the mouse the way the ball wait does. The input comes the way
 // a user's does, through the server, after the polls have long settled into their pauses.
@@ -129,7 +129,7 @@ void program() {
   pusher.join();
   XCloseDisplay(display);
   // `poll_cpu IDLE_% FLOOR_%`, then `latency` and `round_trip` as MEDIAN_MS P95_MS MAX_MS
-  // COUNT, for bench/run.sh.
+  // COUNT, for bench/sections/poll.py.
   std::printf("poll_cpu %.3f %.3f\n", idle_cpu * 100.0, floor_cpu * 100.0);
   print_spread("latency", latency_ms);
   print_spread("round_trip", round_trip_ms);

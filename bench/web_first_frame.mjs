@@ -2,7 +2,7 @@
 // one run: RUNS loads of each, taking turns, each in a fresh browser context; and the page's
 // second visit, from its offline copy. Prints a Markdown section for bench/RESULTS.md.
 //
-//   node bench/web_first_frame.mjs SITE_DIR [RUNS]     (bench/web_first_frame.sh runs it)
+//   node bench/web_first_frame.mjs SITE_DIR [RUNS]     (bench/sections/web.py runs it)
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -42,7 +42,7 @@ const row = (what, list, key, target) => {
 const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 console.log(`## The web page's first frame
 
-\`bench/web_first_frame.sh\`: from the navigation's start to the first frame, in headless
+\`bench/web_first_frame.mjs\`: from the navigation's start to the first frame, in headless
 Chromium (software rendering), ${runs} loads of each page taking turns, each in a fresh browser
 context; the first frame is the rendering after the first picture is put on the canvas (the
 time of that put is shown too). The baseline is a blank page with one canvas that puts one

@@ -25,7 +25,12 @@ from harness import need  # noqa: E402
 from harness.x import expect_window, start_x  # noqa: E402
 
 # The streams each session case closes.
-SESSIONS = {"stdin-closed": (0,), "stdout-closed": (1,), "stderr-closed": (2,), "all-closed": (0, 1, 2)}
+SESSIONS = {
+    "stdin-closed": (0,),
+    "stdout-closed": (1,),
+    "stderr-closed": (2,),
+    "all-closed": (0, 1, 2),
+}
 
 
 def closing(fds):

@@ -110,7 +110,11 @@ class Pane:
         """Gives the case up unless the failure screen comes to wait for its key: the prompt
         shown and the terminal out of line mode, each within 5 s."""
         if not eventually(lambda: PROMPT in (self.tmux.capture(self.session) or "")):
-            screen = (self.tmux.capture(self.session, colours=True) or "").encode("unicode_escape").decode()
+            screen = (
+                (self.tmux.capture(self.session, colours=True) or "")
+                .encode("unicode_escape")
+                .decode()
+            )
             self.t.give_up(f'no "{PROMPT}" within 5 s; the pane:\n{screen}')
 
         def raw():
@@ -145,13 +149,17 @@ def signal_case(t, program, name):
         t.fail(f"exit status {status}, not {128 + sig} (128 + {name})")
     before, after = read(pane.file("modes.before")), read(pane.file("modes.after"))
     if before != after:
-        t.fail(f"terminal modes not restored: before {before.strip()}, after {(after or '').strip()}")
+        t.fail(
+            f"terminal modes not restored: before {before.strip()}, after {(after or '').strip()}"
+        )
     screen = pane.tmux.capture(pane.session, colours=True) or ""
     colour = colour_at_marker(screen)
     if colour != "default":
         t.fail(f"the colour after the program is {colour}, not the terminal's own")
         t.say(screen.encode("unicode_escape").decode().replace("\\n", "\n"))
-    print(f"failure screen  {name:7} status {status:3}  modes restored, colour {colour}; over within {took:.0f} ms")
+    print(
+        f"failure screen  {name:7} status {status:3}  modes restored, colour {colour}; over within {took:.0f} ms"
+    )
 
 
 def hang_up(t, program):

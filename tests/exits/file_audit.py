@@ -46,8 +46,21 @@ class Rule:
 ALLOWED = (
     Rule(
         (READ,),
-        ("/etc/ld.so.cache", "/etc/ld.so.preload", "/lib", "/usr/lib", "/lib64", "/lib/x86_64-linux-gnu")
-        + ("/usr/lib/x86_64-linux-gnu", "/lib/*.so", "/lib/*.so.*", "/usr/lib/*.so", "/usr/lib/*.so.*")
+        (
+            "/etc/ld.so.cache",
+            "/etc/ld.so.preload",
+            "/lib",
+            "/usr/lib",
+            "/lib64",
+            "/lib/x86_64-linux-gnu",
+        )
+        + (
+            "/usr/lib/x86_64-linux-gnu",
+            "/lib/*.so",
+            "/lib/*.so.*",
+            "/usr/lib/*.so",
+            "/usr/lib/*.so.*",
+        )
         + ("/lib64/*.so", "/lib64/*.so.*"),
         "The dynamic loader: its cache and preload list, the library folders and every shared object "
         "in them (their hwcaps/tls/platform search paths, modules that libraries load later: Mesa's "
@@ -55,14 +68,22 @@ ALLOWED = (
     ),
     Rule(
         (READ,),
-        (r"^(/usr)?/lib(64)?(/[^/]+)*/(glibc-hwcaps/x86-64-v[0-9]+|glibc-hwcaps|tls|x86_64|haswell|avx512_1|lib)$",),
+        (
+            r"^(/usr)?/lib(64)?(/[^/]+)*/(glibc-hwcaps/x86-64-v[0-9]+|glibc-hwcaps|tls|x86_64|haswell|avx512_1|lib)$",
+        ),
         "The loader's search paths under the library folders: .../tls, .../x86_64, the hwcaps "
         'subfolders, and "lib" from a run path of $ORIGIN/../lib.',
     ),
     Rule(
         (READ,),
-        ("/usr/lib/x86_64-linux-gnu/gconv/gconv-modules", "/usr/lib/x86_64-linux-gnu/gconv/gconv-modules.cache")
-        + ("/usr/lib/x86_64-linux-gnu/gconv/gconv-modules.d", "/usr/lib/x86_64-linux-gnu/gconv/gconv-modules.d/*")
+        (
+            "/usr/lib/x86_64-linux-gnu/gconv/gconv-modules",
+            "/usr/lib/x86_64-linux-gnu/gconv/gconv-modules.cache",
+        )
+        + (
+            "/usr/lib/x86_64-linux-gnu/gconv/gconv-modules.d",
+            "/usr/lib/x86_64-linux-gnu/gconv/gconv-modules.d/*",
+        )
         + ("/usr/lib/locale/*", "/usr/share/locale/locale.alias", "/etc/locale.alias"),
         "iconv's module list (Xlib converts its locale's text with it); the C library's locales.",
     ),
@@ -191,7 +212,9 @@ def unescape(text):
             return bytes([int(code, 8) & 0xFF])
         return bytes([ESCAPED.get(code, code[0])])
 
-    return ESCAPE.sub(one, text.encode("utf-8", "surrogateescape")).decode("utf-8", "surrogateescape")
+    return ESCAPE.sub(one, text.encode("utf-8", "surrogateescape")).decode(
+        "utf-8", "surrogateescape"
+    )
 
 
 class Places:
@@ -206,14 +229,19 @@ class Places:
             folder = folder.rsplit("/", 1)[0]
             folders.append(folder)
         self.program_folders = folders
-        self._compiled = [(rule, [compile_pattern(p, self) for p in rule.paths]) for rule in ALLOWED]
+        self._compiled = [
+            (rule, [compile_pattern(p, self) for p in rule.paths]) for rule in ALLOWED
+        ]
 
     def values(self, name):
         value = getattr(self, name)
         return value if isinstance(value, list) else [value]
 
     def allows(self, may, path):
-        return any(may in rule.may and any(p.fullmatch(path) for p in patterns) for rule, patterns in self._compiled)
+        return any(
+            may in rule.may and any(p.fullmatch(path) for p in patterns)
+            for rule, patterns in self._compiled
+        )
 
 
 PLACEHOLDER = re.compile(r"<(home|cache|shader_cache|audio|program|program_folders)>")
@@ -291,7 +319,9 @@ def judge(call, args, places):
     if call in ("execve", "execveat"):
         return None if path == places.program else "runs another program"
     if call in ("readlink", "readlinkat"):
-        return None if places.allows(RESOLVE, path) or places.allows(READ, path) else "resolves a link"
+        return (
+            None if places.allows(RESOLVE, path) or places.allows(READ, path) else "resolves a link"
+        )
     if call in ("open", "openat", "openat2"):
         if WRITE_FLAGS.search(after):
             return None if places.allows(WRITE, path) else "opens for writing"

@@ -15,7 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import file_audit  # noqa: E402
 
 # The session's folders, as the real test lays them out.
-PLACES = file_audit.Places("/s/build/vellmora", cwd="/s/cwd", home="/s/home", cache="/s/cache", audio="/s/sound.raw")
+PLACES = file_audit.Places(
+    "/s/build/vellmora", cwd="/s/cwd", home="/s/home", cache="/s/cache", audio="/s/sound.raw"
+)
 CWD = "AT_FDCWD</s/cwd>"
 NOENT = "= -1 ENOENT (No such file or directory)"
 
@@ -118,7 +120,9 @@ class FileAudit(unittest.TestCase):
     def test_escaped_names(self):
         """strace writes the bytes of a name that are not printable ASCII as escapes: a build or a
         home folder named in UTF-8 is still the session's own."""
-        places = file_audit.Places(*(f"/s/zoë/{name}" for name in ("vellmora", "cwd", "home", "cache", "sound.raw")))
+        places = file_audit.Places(
+            *(f"/s/zoë/{name}" for name in ("vellmora", "cwd", "home", "cache", "sound.raw"))
+        )
         zoe = "/s/zo\\303\\253"
         allowed = (
             f'execve("{zoe}/vellmora", ["{zoe}/vellmora"], 0x7ffd /* 40 vars */) = 0',

@@ -38,7 +38,10 @@ def memory(t, sim, options, script, want_status, wanted):
     with open(t.path("script"), "w") as f:
         f.write("\n".join(script) + "\n")
     argv = ["valgrind", "--quiet", f"--error-exitcode={VALGRIND_ERRORS}", "--leak-check=full"]
-    argv += ["--show-leak-kinds=definite,indirect,possible", "--errors-for-leak-kinds=definite,indirect,possible"]
+    argv += [
+        "--show-leak-kinds=definite,indirect,possible",
+        "--errors-for-leak-kinds=definite,indirect,possible",
+    ]
     argv += ["--track-origins=yes", sim, *options, "--trace", t.path("trace"), t.path("script")]
     process = t.start("valgrind", argv)
     status = process.wait(100)
@@ -58,7 +61,9 @@ def memory(t, sim, options, script, want_status, wanted):
     for event, count in wanted.items():
         seen = events.count(event)
         if seen != count:
-            t.fail(f'the trace has "{event}" {seen} times, not {count}: the session did not run as it should')
+            t.fail(
+                f'the trace has "{event}" {seen} times, not {count}: the session did not run as it should'
+            )
     print(f"{t.case}: clean ({len(events)} trace lines, exit status {status})")
 
 

@@ -46,7 +46,9 @@ class PipedProcess(Process):
         )
         self.pid = self.popen.pid
         self.copies = [
-            threading.Thread(target=self.copy, args=(pipe, test.path(f"{name}.{stream}")), daemon=True)
+            threading.Thread(
+                target=self.copy, args=(pipe, test.path(f"{name}.{stream}")), daemon=True
+            )
             for pipe, stream in ((self.popen.stdout, "out"), (self.popen.stderr, "err"))
         ]
         for copy in self.copies:
@@ -83,7 +85,14 @@ def session(t, program):
     # A session bus that is not there, as on a desktop whose bus is down. With no address at
     # all, libdbus (SDL asks it about the screen saver) would instead run dbus-launch.
     env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(folder, "no-bus")
-    argv = ["strace", "-f", "-qq", "-yy", "-e", "trace=%file,write,writev,pwrite64,pwritev,pwritev2"]
+    argv = [
+        "strace",
+        "-f",
+        "-qq",
+        "-yy",
+        "-e",
+        "trace=%file,write,writev,pwrite64,pwritev,pwritev2",
+    ]
     argv += ["-o", trace, program]
     process = PipedProcess(t, "session", argv, cwd=cwd, env=env)
     window = expect_window(t, process, common.TITLE, 20)
@@ -113,7 +122,11 @@ def session(t, program):
     if not any("<UNIX-STREAM:" in c for c in calls):
         t.fail("the trace shows no write to the X socket")
     sound_fd = re.compile(r"write\([0-9]+<(.*?)>")
-    if not any(file_audit.normalize(file_audit.unescape(m.group(1))) == sound for m in map(sound_fd.match, calls) if m):
+    if not any(
+        file_audit.normalize(file_audit.unescape(m.group(1))) == sound
+        for m in map(sound_fd.match, calls)
+        if m
+    ):
         t.fail("the trace shows no sound written")
 
     for name, path in (("cwd", cwd), ("home", home)):
@@ -126,7 +139,9 @@ def session(t, program):
         t.fail("file accesses beyond the system libraries' own:")
         t.say("\n".join(f"not allowed ({what}): {line}" for what, line in problems))
         t.say(f"the trace is {trace}")
-    print(f"session: status {status}, About screen for {about_ms:.1f} ms, {len(lines)} traced calls")
+    print(
+        f"session: status {status}, About screen for {about_ms:.1f} ms, {len(lines)} traced calls"
+    )
 
 
 if __name__ == "__main__":

@@ -178,7 +178,9 @@ def ways_out(t, moment, way, program, close_request, sound_tail, sanitized=""):
     need(t.me, "Xvfb", "xdotool", "import")
     close_limit_ms = CLOSE_LIMIT_MS[sanitized]
     if sanitized and way == "close":
-        print(f"{t.me} {t.case}: a sanitizer build: the close is allowed {close_limit_ms} ms, not 100")
+        print(
+            f"{t.me} {t.case}: a sanitizer build: the close is allowed {close_limit_ms} ms, not 100"
+        )
     server = start_x(t)
     process, window = start_program(t, program)
     reach_moment(t, window, moment)
@@ -210,13 +212,19 @@ def ways_out(t, moment, way, program, close_request, sound_tail, sanitized=""):
             t.fail("the window is still there")
         sound = check_sound(t, moment, sound_tail, quiet_end=True)
         heard = f"; sound {sound.sound_ms} ms, then silence {sound.silent_ms} ms" if sound else ""
-        print(f"{moment:9} close      status {status:3}  reaped {took:6.1f} ms after the close request{heard}")
+        print(
+            f"{moment:9} close      status {status:3}  reaped {took:6.1f} ms after the close request{heard}"
+        )
     elif way == "x-gone":
         if status - 128 in CORE_SIGNALS:
-            t.fail(f"killed by {signal.Signals(status - 128).name} (status {status}) when the X server went away")
+            t.fail(
+                f"killed by {signal.Signals(status - 128).name} (status {status}) when the X server went away"
+            )
             t.say(process.logs())
         check_sound(t, moment, sound_tail)
-        print(f"{moment:9} X gone     status {status:3}  reaped {took:6.1f} ms after the X server was killed")
+        print(
+            f"{moment:9} X gone     status {status:3}  reaped {took:6.1f} ms after the X server was killed"
+        )
     else:
         want = 128 + signal.Signals[way]
         if status != want:

@@ -124,8 +124,12 @@ class Process:
 
     def __init__(self, test, name, argv, **popen):
         self.test, self.name = test, name
-        with open(test.path(f"{name}.out"), "wb") as out, open(test.path(f"{name}.err"), "wb") as err:
-            self.popen = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=err, **popen)
+        with open(test.path(f"{name}.out"), "wb") as out, open(
+            test.path(f"{name}.err"), "wb"
+        ) as err:
+            self.popen = subprocess.Popen(
+                argv, stdin=subprocess.DEVNULL, stdout=out, stderr=err, **popen
+            )
         self.pid = self.popen.pid
         test.stack.callback(self.end)
 

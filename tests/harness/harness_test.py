@@ -68,7 +68,14 @@ class Harness(unittest.TestCase):
 
     def run_case(self, body):
         argv = [sys.executable, self.script(body), "it"]
-        done = subprocess.run(argv, cwd=self.dir, env=self.env, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        done = subprocess.run(
+            argv,
+            cwd=self.dir,
+            env=self.env,
+            capture_output=True,
+            text=True,
+            stdin=subprocess.DEVNULL,
+        )
         return done.returncode, done.stdout
 
     def scratch(self):
@@ -81,20 +88,26 @@ class Harness(unittest.TestCase):
         self.assertEqual([p for p in self.pids() if alive(p)], [])
 
     def test_failed_keeps_and_names_the_folder(self):
-        status, out = self.run_case('main("demo", {"it": lambda t: (started(t, "sleep", "100"), t.fail("no"))})')
+        status, out = self.run_case(
+            'main("demo", {"it": lambda t: (started(t, "sleep", "100"), t.fail("no"))})'
+        )
         self.assertEqual(status, 1)
         kept = self.scratch()
         self.assertEqual(len(kept), 1)
-        self.assertEqual(out, f"FAIL (it): no\ndemo it: logs kept in {os.path.join(self.dir, kept[0])}\n")
+        self.assertEqual(
+            out, f"FAIL (it): no\ndemo it: logs kept in {os.path.join(self.dir, kept[0])}\n"
+        )
         self.assertEqual([p for p in self.pids() if alive(p)], [])
 
     def test_a_raising_case_fails_and_ends_what_it_started(self):
-        status, out = self.run_case("""
+        status, out = self.run_case(
+            """
             def it(t):
                 started(t, "sleep", "100")
                 raise ValueError("broken")
             main("demo", {"it": it})
-        """)
+        """
+        )
         self.assertEqual(status, 1)
         self.assertIn("FAIL (it): the test raised:", out)
         self.assertIn("ValueError: broken", out)
@@ -102,7 +115,8 @@ class Harness(unittest.TestCase):
 
     def test_sigterm_ends_the_process_and_its_child(self):
         # A shell whose own child is the sleep: both go, by PID.
-        path = self.script("""
+        path = self.script(
+            """
             def it(t):
                 p = started(t, "sh", "-c", "sleep 100 & echo $! >>pids; wait")
                 while len(open("pids").read().split()) < 2:
@@ -110,9 +124,17 @@ class Harness(unittest.TestCase):
                 print("ready", flush=True)
                 time.sleep(100)
             main("demo", {"it": it})
-        """)
+        """
+        )
         argv = [sys.executable, path, "it"]
-        case = subprocess.Popen(argv, cwd=self.dir, env=self.env, stdout=subprocess.PIPE, text=True, stdin=subprocess.DEVNULL)
+        case = subprocess.Popen(
+            argv,
+            cwd=self.dir,
+            env=self.env,
+            stdout=subprocess.PIPE,
+            text=True,
+            stdin=subprocess.DEVNULL,
+        )
         self.assertEqual(case.stdout.readline(), "ready\n")
         self.assertEqual(len([p for p in self.pids() if alive(p)]), 2)
         case.send_signal(signal.SIGTERM)
@@ -124,7 +146,9 @@ class Harness(unittest.TestCase):
         self.assertEqual([p for p in self.pids() if alive(p)], [])
 
     def test_a_missing_tool_skips_before_any_folder(self):
-        status, out = self.run_case('main("demo", {"it": lambda t: need(t.me, "no-such-tool-here")})')
+        status, out = self.run_case(
+            'main("demo", {"it": lambda t: need(t.me, "no-such-tool-here")})'
+        )
         self.assertEqual((status, out), (77, "demo: skipped, no-such-tool-here is not installed\n"))
         self.assertEqual(self.scratch(), [])
 

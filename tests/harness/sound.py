@@ -132,7 +132,11 @@ class SoundServer:
         answer within PACTL_LIMIT s."""
         try:
             done = subprocess.run(
-                ["pactl", *args], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=PACTL_LIMIT
+                ["pactl", *args],
+                stdin=subprocess.DEVNULL,
+                capture_output=True,
+                text=True,
+                timeout=PACTL_LIMIT,
             )
         except subprocess.TimeoutExpired:
             return None, "", f"pactl {' '.join(args)}: no answer within {PACTL_LIMIT} s"
@@ -185,7 +189,9 @@ class SoundServer:
             # The command's name is in parentheses and may hold anything: the state follows the last ')'.
             return stat[stat.rindex(b")") + 2 : stat.rindex(b")") + 3]
 
-        return bool(self.processes) and all(p.alive() and state(p.pid) == b"T" for p in self.processes)
+        return bool(self.processes) and all(
+            p.alive() and state(p.pid) == b"T" for p in self.processes
+        )
 
     def thaw(self):
         """Lets every process of the server go on (SIGCONT)."""
@@ -290,7 +296,10 @@ class SoundServer:
         pw, wp = os.path.join(config, "pipewire"), os.path.join(config, "wireplumber")
         # The graph runs at the sink's rate, clocked by the sink itself, as an ALSA sink would
         # be by its card. PipeWire never rewinds, so there is nothing to turn off for the monitor.
-        _write(os.path.join(pw, "pipewire.conf.d", "listener.conf"), PIPEWIRE_CONF.format(rate=self.rate))
+        _write(
+            os.path.join(pw, "pipewire.conf.d", "listener.conf"),
+            PIPEWIRE_CONF.format(rate=self.rate),
+        )
         # The PulseAudio protocol in a process of its own, as pipewire-pulse runs it: the same
         # program with the modules of Debian's pipewire-pulse.conf, our socket its only address.
         # pipewire-pulse itself is not needed: its package also enables itself as every user's
@@ -302,7 +311,10 @@ class SoundServer:
             os.path.join(wp, "main.lua.d", "51-listener.lua"),
             "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n",
         )
-        _write(os.path.join(wp, "bluetooth.lua.d", "51-listener.lua"), "bluez_monitor.enabled = false\n")
+        _write(
+            os.path.join(wp, "bluetooth.lua.d", "51-listener.lua"),
+            "bluez_monitor.enabled = false\n",
+        )
 
         # The session bus, on a socket of ours; it says its address once it listens. It knows no
         # services to start, so that nothing from the machine is started on it.
@@ -312,7 +324,14 @@ class SoundServer:
         _write(bus_conf, BUS_CONF.format(address=address))
         self._start(
             "dbus",
-            ["dbus-daemon", f"--config-file={bus_conf}", "--nofork", "--nopidfile", "--nosyslog", "--print-address=1"],
+            [
+                "dbus-daemon",
+                f"--config-file={bus_conf}",
+                "--nofork",
+                "--nopidfile",
+                "--nosyslog",
+                "--print-address=1",
+            ],
         )
         said = self.test.path("dbus.out")
         if not self._awaits(lambda: os.path.exists(said) and os.path.getsize(said) > 0):

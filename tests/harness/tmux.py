@@ -48,8 +48,12 @@ class Tmux:
 
     def open_pane(self, name, command, width=80, height=25):
         """Opens session `name`: a pane of width x height cells running `command` (one string, as
-        tmux gives it to the shell); returns the pane's terminal, or None when tmux did not start."""
-        if self.run("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height), command) is None:
+        tmux gives it to the shell); returns the pane's terminal, or None when tmux did not start.
+        """
+        if (
+            self.run("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height), command)
+            is None
+        ):
             return None
         pid = self.run("display-message", "-p", "-t", name, "#{pid}")
         if pid and pid.strip().isdigit():

@@ -96,7 +96,9 @@ class Weston:
         """The environment of a program run as a native Wayland client of this Weston: no X
         display at all, and SDL told to use Wayland; `extra` added."""
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket, SDL_VIDEODRIVER="wayland")
+        env.update(
+            XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket, SDL_VIDEODRIVER="wayland"
+        )
         env.update(extra)
         return env
 
@@ -111,7 +113,9 @@ class Weston:
             done = subprocess.run([finder, self.window.id], stdout=subprocess.PIPE, text=True)
         else:
             with open(errors, "a") as err:
-                done = subprocess.run([finder, self.window.id], stdout=subprocess.PIPE, stderr=err, text=True)
+                done = subprocess.run(
+                    [finder, self.window.id], stdout=subprocess.PIPE, stderr=err, text=True
+                )
         fields = done.stdout.split()
         if done.returncode != 0 or len(fields) != 4:
             return None
@@ -182,7 +186,9 @@ def start_weston(test, width=1000, height=700, limit=20):
     def ready():
         nonlocal placed
         if weston.window is None and os.path.exists(socket_path):
-            found = (xdotool("search", "--onlyvisible", "--class", "^Weston Compositor$") or "").split()
+            found = (
+                xdotool("search", "--onlyvisible", "--class", "^Weston Compositor$") or ""
+            ).split()
             if found:
                 weston.window = Window(test, found[0])
         # The desktop drawn (its top-right corner); then the pointer brought into Weston's window
@@ -195,11 +201,25 @@ def start_weston(test, width=1000, height=700, limit=20):
         if placed and weston.pixel(0, 0) == BACKGROUND:
             return True
         wid = weston.window.id
-        argv = ["xdotool", "windowfocus", "--sync", wid, "mousemove", "--sync", str(width + 10), str(height + 10)]
+        argv = [
+            "xdotool",
+            "windowfocus",
+            "--sync",
+            wid,
+            "mousemove",
+            "--sync",
+            str(width + 10),
+            str(height + 10),
+        ]
         argv += ["mousemove", "--window", wid, str(width - 1), str(height - 1)]
         with open(test.path("weston-pointer.err"), "ab") as err:
             try:
-                placed = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=err, timeout=5).returncode == 0
+                placed = (
+                    subprocess.run(
+                        argv, stdout=subprocess.DEVNULL, stderr=err, timeout=5
+                    ).returncode
+                    == 0
+                )
             except subprocess.TimeoutExpired:
                 pass
         return False

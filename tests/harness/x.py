@@ -125,7 +125,12 @@ class Picture:
         rows = b"".join(b"\0" + self.rgb[y * stride : (y + 1) * stride] for y in range(self.height))
 
         def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+            return (
+                struct.pack(">I", len(data))
+                + kind
+                + data
+                + struct.pack(">I", zlib.crc32(kind + data))
+            )
 
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
         with open(path, "wb") as f:
@@ -170,7 +175,9 @@ class Window:
 
     def shot(self, name=None):
         """A picture of the window now (None when it could not be taken); kept as NAME.png."""
-        done = subprocess.run(["import", "-window", self.id, "-depth", "8", "ppm:-"], capture_output=True)
+        done = subprocess.run(
+            ["import", "-window", self.id, "-depth", "8", "ppm:-"], capture_output=True
+        )
         if done.returncode != 0:
             return None
         picture = read_ppm(done.stdout)
@@ -209,8 +216,12 @@ def expect_window(test, process, title, limit=10):
         return Window(test, wid)
     if not process.alive():
         status = process.wait(0)
-        test.give_up(f'the program ended (status {status}) without showing a window named "{title}"', process)
-    test.give_up(f'no visible window named "{title}" that stayed for 0.3 s within {limit} s', process)
+        test.give_up(
+            f'the program ended (status {status}) without showing a window named "{title}"', process
+        )
+    test.give_up(
+        f'no visible window named "{title}" that stayed for 0.3 s within {limit} s', process
+    )
 
 
 def await_exit(test, process, limit):
@@ -222,4 +233,3 @@ def await_exit(test, process, limit):
         process.end()
         test.say(process.logs())
     return status
-

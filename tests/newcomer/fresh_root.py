@@ -82,7 +82,9 @@ def debian_sources():
     """Debian's archive as this machine's apt has it (packaging/debian_sources.sh): the apt lines
     for mmdebstrap and the packages the root needs to reach them; None, said on standard error by
     the script, when there is none."""
-    done = subprocess.run(["bash", "-c", FIND_SOURCES, "find_sources", SOURCES, SUITE], stdout=subprocess.PIPE)
+    done = subprocess.run(
+        ["bash", "-c", FIND_SOURCES, "find_sources", SOURCES, SUITE], stdout=subprocess.PIPE
+    )
     if done.returncode != 0:
         return None
     words = done.stdout.decode().split("\0")[:-1]
@@ -98,11 +100,21 @@ class Root:
 
     def _installed(self, field):
         done = subprocess.run(
-            ["dpkg-query", f"--admindir={self.path}/var/lib/dpkg", "-W", "-f", "${db:Status-Status} " + field + "\\n"],
+            [
+                "dpkg-query",
+                f"--admindir={self.path}/var/lib/dpkg",
+                "-W",
+                "-f",
+                "${db:Status-Status} " + field + "\\n",
+            ],
             capture_output=True,
             text=True,
         )
-        return [line[len("installed ") :] for line in done.stdout.splitlines() if line.startswith("installed ")]
+        return [
+            line[len("installed ") :]
+            for line in done.stdout.splitlines()
+            if line.startswith("installed ")
+        ]
 
     def packages(self):
         """How many packages are installed, and their installed size in kB."""
@@ -157,7 +169,9 @@ def copy_work_tree(source_dir, tree):
     ignored) as it is now, and the tracked files deleted there deleted here."""
 
     def listed(*options):
-        done = subprocess.run(["git", "-C", source_dir, "ls-files", "-z", *options], capture_output=True, check=True)
+        done = subprocess.run(
+            ["git", "-C", source_dir, "ls-files", "-z", *options], capture_output=True, check=True
+        )
         return [os.fsdecode(f) for f in done.stdout.split(b"\0") if f]
 
     for name in listed("--cached", "--others", "--exclude-standard"):
@@ -225,7 +239,11 @@ class Newcomer:
         pids = self.root.processes()
         if not pids:
             return
-        ps = subprocess.run(["ps", "-o", "pid=,comm=", "-p", ",".join(map(str, pids))], capture_output=True, text=True)
+        ps = subprocess.run(
+            ["ps", "-o", "pid=,comm=", "-p", ",".join(map(str, pids))],
+            capture_output=True,
+            text=True,
+        )
         print(f"{ME}: still running in the root, ended: {' '.join(ps.stdout.split())}", flush=True)
         for pid in pids:
             with contextlib.suppress(ProcessLookupError, PermissionError):
@@ -239,12 +257,29 @@ class Newcomer:
             self.t.give_up("no Debian archive to make the root from")
         sources, extra = found
         includes = ",".join(["git", "sudo", *extra])
-        print(f"{ME}: making a Debian {SUITE} root (mmdebstrap --variant=important, with {includes})", flush=True)
+        print(
+            f"{ME}: making a Debian {SUITE} root (mmdebstrap --variant=important, with {includes})",
+            flush=True,
+        )
         made = time.time()
         # In a mount namespace of its own: what it mounts in the root while it works goes with
         # it on any way out, a kill included.
-        argv = ["unshare", "--mount", "--propagation", "private", "--", "mmdebstrap", "--variant=important"]
-        argv += [f"--include={includes}", "--skip=cleanup/apt/lists", SUITE, self.root.path, *sources]
+        argv = [
+            "unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "--",
+            "mmdebstrap",
+            "--variant=important",
+        ]
+        argv += [
+            f"--include={includes}",
+            "--skip=cleanup/apt/lists",
+            SUITE,
+            self.root.path,
+            *sources,
+        ]
         mmdebstrap = self.t.start("mmdebstrap", argv)
         status = mmdebstrap.wait(1800)
         if status != 0:
@@ -267,15 +302,28 @@ class Newcomer:
     def copy_tree(self):
         """A clone of the source folder's commit, then its work tree over it as it is."""
         tree = os.path.join(self.root.path, "home", USER, "vellmora")
-        clone = ["git", "-c", "advice.detachedHead=false", "clone", "--quiet", "--no-hardlinks", self.source_dir, tree]
+        clone = [
+            "git",
+            "-c",
+            "advice.detachedHead=false",
+            "clone",
+            "--quiet",
+            "--no-hardlinks",
+            self.source_dir,
+            tree,
+        ]
         if subprocess.run(clone, stdin=subprocess.DEVNULL).returncode != 0:
             self.t.give_up(f"cannot clone {self.source_dir}")
         try:
             copy_work_tree(self.source_dir, tree)
         except (OSError, subprocess.CalledProcessError) as e:
             self.t.give_up(f"cannot copy the work tree of {self.source_dir}: {e}")
-        subprocess.run(["chroot", self.root.path, "chown", "-R", f"{USER}:{USER}", f"/home/{USER}/vellmora"])
-        status = subprocess.run(["git", "-C", self.source_dir, "status", "--porcelain"], capture_output=True, text=True)
+        subprocess.run(
+            ["chroot", self.root.path, "chown", "-R", f"{USER}:{USER}", f"/home/{USER}/vellmora"]
+        )
+        status = subprocess.run(
+            ["git", "-C", self.source_dir, "status", "--porcelain"], capture_output=True, text=True
+        )
         changed = len(status.stdout.splitlines())
         print(
             f"{ME}: the tree of {self.source_dir} in /home/{USER}/vellmora"
@@ -302,7 +350,11 @@ class Newcomer:
                 lines = [line.split() for line in f]
         except OSError:
             return []
-        return [(fields[1], fields[2]) for fields in lines if len(fields) == 3 and fields[0] == self.shell_pid]
+        return [
+            (fields[1], fields[2])
+            for fields in lines
+            if len(fields) == 3 and fields[0] == self.shell_pid
+        ]
 
     def stuck(self):
         """Whether the step has stood too long, having failed: the shell ended, the step ran past
@@ -441,7 +493,11 @@ class Newcomer:
         """ctest's summary in the terminal's log: no test failed. The tests skipped, if any, are
         listed: a test that cannot run here says why in its own output."""
         log = self.terminal.log_lines()
-        summaries = [line for line in log if re.match(r"[0-9]+% tests passed, [0-9]+ tests failed out of", line)]
+        summaries = [
+            line
+            for line in log
+            if re.match(r"[0-9]+% tests passed, [0-9]+ tests failed out of", line)
+        ]
         summary = summaries[-1] if summaries else ""
         print(f"{ME}: make test: {summary or 'no summary from ctest'}", flush=True)
         listing = False
@@ -473,7 +529,9 @@ def readme_block(path):
 
 def fresh_root(t, source_dir):
     if os.geteuid() != 0:
-        print(f"{ME}: skipped, it needs root: it makes a Debian root with mmdebstrap and enters it (chroot)")
+        print(
+            f"{ME}: skipped, it needs root: it makes a Debian root with mmdebstrap and enters it (chroot)"
+        )
         sys.exit(77)
     need(ME, "mmdebstrap", "tmux", "Xvfb", "xdotool", "import", "unshare", "git", "dpkg-query")
     Newcomer(t, source_dir).walk()

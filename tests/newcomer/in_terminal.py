@@ -43,7 +43,10 @@ def in_terminal(t, limit, argv):
     # Its last line in the log too, so that the log is whole.
     wait_until(terminal.log_complete, 10)
     sys.stdout.write(terminal.log())
-    print(f"{ME}: {command} ended with status {status} after {int(time.monotonic() - started)} s", flush=True)
+    print(
+        f"{ME}: {command} ended with status {status} after {int(time.monotonic() - started)} s",
+        flush=True,
+    )
     return status
 
 
@@ -55,4 +58,9 @@ if __name__ == "__main__":
     if not args or not limit.isascii() or not limit.isdigit():
         print("usage: in_terminal.py [--limit SECONDS] COMMAND [ARG...]", file=sys.stderr)
         sys.exit(2)
-    run(ME, "in-terminal", lambda t: in_terminal(t, int(limit), args), kept="the terminal's log is kept in")
+    run(
+        ME,
+        "in-terminal",
+        lambda t: in_terminal(t, int(limit), args),
+        kept="the terminal's log is kept in",
+    )

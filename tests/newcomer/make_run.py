@@ -72,7 +72,10 @@ def make_run(t, source_dir):
         fail(f"make run still running {took} s after X")
     if status != 0:
         fail(f"make run ended with status {status}, not 0")
-    print(f"{ME}: passed (a whole session; make run ended with status 0, {took} s after X)", flush=True)
+    print(
+        f"{ME}: passed (a whole session; make run ended with status 0, {took} s after X)",
+        flush=True,
+    )
 
 
 if __name__ == "__main__":

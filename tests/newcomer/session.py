@@ -7,10 +7,14 @@ from harness import wait_until
 # Each step: what to press first (None for nothing), then what must show within 3 s: a spot and
 # its colour, or a rectangle that must hold a colour somewhere; and what it means when it does not.
 STEPS = (
-    (None, ("spot", 600, 400, "ffffff"), "the window does not show the try screen's white background"),
+    (
+        None,
+        ("spot", 600, 400, "ffffff"),
+        "the window does not show the try screen's white background",
+    ),
     ("Return", ("spot", 122, 266, "ffffff"), "Enter did not reveal the symbol in the white ball"),
     # The bar comes once the reveal's tones are over: "Exit", in white on the blue slashes.
-    (None, ("any", 345, 330, 62, 36, "ffffff"), "no choice bar (a white \"Exit\") after the reveal"),
+    (None, ("any", 345, 330, 62, 36, "ffffff"), 'no choice bar (a white "Exit") after the reveal'),
     ("x", ("spot", 5, 5, "aaaaaa"), "X did not lead to the About screen"),
 )
 
@@ -37,4 +41,3 @@ def play_session(window, limit=3):
         if not wait_until(shown, limit):
             return failure
     return None
-

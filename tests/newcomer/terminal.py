@@ -63,9 +63,14 @@ class Terminal:
         if pid and pid.strip().isdigit():
             self.tmux.server_pid = int(pid)
         # pipe-pane's command is a shell's: the log's path goes to it quoted.
-        if self.tmux.run("pipe-pane", "-t", SESSION, "-o", "cat >>" + shlex.quote(self.log_path)) is None:
+        if (
+            self.tmux.run("pipe-pane", "-t", SESSION, "-o", "cat >>" + shlex.quote(self.log_path))
+            is None
+        ):
             return False
-        pane_pid = (self.tmux.run("display-message", "-p", "-t", SESSION, "#{pane_pid}") or "").strip()
+        pane_pid = (
+            self.tmux.run("display-message", "-p", "-t", SESSION, "#{pane_pid}") or ""
+        ).strip()
         if not pane_pid.isdigit():
             return False
         self.pid = int(pane_pid)
@@ -105,7 +110,18 @@ class Terminal:
         below the last one written."""
         # Read as bytes: a program may write anything to the terminal.
         done = subprocess.run(
-            ["tmux", "-S", self.tmux.socket, "-f", self.tmux.conf, "capture-pane", "-p", "-J", "-t", SESSION],
+            [
+                "tmux",
+                "-S",
+                self.tmux.socket,
+                "-f",
+                self.tmux.conf,
+                "capture-pane",
+                "-p",
+                "-J",
+                "-t",
+                SESSION,
+            ],
             stdin=subprocess.DEVNULL,
             capture_output=True,
             env=self.tmux.env,

@@ -77,7 +77,9 @@ def reveals(t, *args):
 
     # --- an X server of our own, and the program in it ---
     start_x(t)
-    program = t.start("program", [options.program], env={**os.environ, "SDL_AUDIODRIVER": "pulseaudio"})
+    program = t.start(
+        "program", [options.program], env={**os.environ, "SDL_AUDIODRIVER": "pulseaudio"}
+    )
     window = expect_window(t, program, TITLE)
 
     seen, marks = {}, []
@@ -135,7 +137,9 @@ def reveals(t, *args):
             t.say(f"  {line}")
     argv = [options.analysis, "--rate", str(RATE), "--reveals", "2", "--tones", "345:30,3500:900"]
     argv += ["--max-gap-ms", "0.2", "--ms-tolerance", options.ms_tolerance, *marks, capture]
-    analysis = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    analysis = subprocess.run(
+        argv, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60
+    )
     with open(t.path("analysis.out"), "w") as f:
         f.write(analysis.stdout + analysis.stderr)
     t.say((analysis.stdout + analysis.stderr).rstrip())

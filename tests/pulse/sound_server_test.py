@@ -64,7 +64,9 @@ def server(t):
 
     streams = sound.streams()
     if streams != []:
-        t.fail(f"streams before any client played: {streams if streams is not None else sound.last_error}")
+        t.fail(
+            f"streams before any client played: {streams if streams is not None else sound.last_error}"
+        )
 
     # The recording runs before anything plays, so that all of the ramp can reach it; the ramp
     # comes after a tenth of a second of silence, so that the stream's start cannot cut into it.
@@ -104,7 +106,9 @@ def server(t):
     with open(capture, "rb") as f:
         heard = f.read()
     if heard.find(expected) < 0:
-        t.fail(f"the recording ({len(heard) // 4} samples) does not hold the samples played, untouched")
+        t.fail(
+            f"the recording ({len(heard) // 4} samples) does not hold the samples played, untouched"
+        )
 
     sound.stop()
     for p in sound.processes:

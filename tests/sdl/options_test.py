@@ -36,8 +36,12 @@ BAD = (
 def run(program, *words, stdout=subprocess.PIPE):
     """The program run with no display and no terminal: (status, output, error)."""
     done = subprocess.run(
-        [program, *words], stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
-        timeout=20, text=True,
+        [program, *words],
+        stdin=subprocess.DEVNULL,
+        stdout=stdout,
+        stderr=subprocess.PIPE,
+        timeout=20,
+        text=True,
     )
     return done.returncode, done.stdout or "", done.stderr
 

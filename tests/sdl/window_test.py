@@ -28,7 +28,11 @@ TITLE = "Vellmora I"
 def try_screen_problems(picture):
     """What is wrong with the try screen as drawn at scale 1: a list of lines, empty if nothing."""
     problems = []
-    spots = ((600, 400, "ffffff", "background"), (5, 5, "ffffff", "background"), (9, 166, "aa0000", "the ball's rim"))
+    spots = (
+        (600, 400, "ffffff", "background"),
+        (5, 5, "ffffff", "background"),
+        (9, 166, "aa0000", "the ball's rim"),
+    )
     for x, y, want, what in spots:
         got = picture.pixel(x, y)
         if got != want:
@@ -36,7 +40,9 @@ def try_screen_problems(picture):
     # Inside the ball: the slash pattern, blue on black.
     inside = sorted(set(picture.colours(118, 162, 8, 8)))
     if inside != ["000000", "0000aa"]:
-        problems.append(f"  ball at (118..125, 162..169): colours {' '.join(inside)}, not the blue/black slashes")
+        problems.append(
+            f"  ball at (118..125, 162..169): colours {' '.join(inside)}, not the blue/black slashes"
+        )
     text = picture.colours(30, 329, 610, 8)
     if "aa0000" not in text:
         common = sorted({c: text.count(c) for c in set(text)}.items(), key=lambda kv: -kv[1])[:5]

@@ -1,24 +1,17 @@
-# Sourced first by the bash tests, and by the benchmarks that drive the real program: a work
-# folder of the script's own, `fail`, and the way out. On every way out of the script the
-# processes it started are ended by their PIDs (never looked up by name), then the servers it
-# started are stopped, and its work folder is removed when it passed, or kept and named when it
-# failed. xvfb.sh, weston.sh, sound_server.sh and tmux.sh build on it; their start functions
-# add their own stops to the way out.
+# Sourced first by the bash tests (the package's, the layering's, the headless PC's batches): a
+# work folder of the script's own, `fail`, and the way out. On every way out of the script its
+# work folder is removed when it passed, or kept and named when it failed. The tests that start
+# servers and drive the real program are Python, on tests/harness; a script here starts none.
 #
 # The sourcing script sets `me` (its name, for messages), checks its tools with `need`, then
-# calls `scaffold NAME`, names the variables that hold the PIDs of what it starts, and says what
-# it tests:
+# calls `scaffold NAME` and says what it tests:
 #
-#   me=wayland.sh
-#   title='Vellmora I'
-#   source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
-#   need Xvfb xdotool
-#   scaffold window
-#   program_pid=
-#   end_on_exit program_pid
-#   start_x
+#   me=roots.sh
+#   source "$(dirname "${BASH_SOURCE[0]}")/../support/scaffold.sh"
+#   need cmake
+#   scaffold layering-roots
 #   ...
-#   [ "$status" -eq 0 ] || fail "session: exit status $status, not 0"
+#   [ "$status" -eq 0 ] || fail "configure: exit status $status, not 0"
 #   ...
 #   finish
 # shellcheck shell=bash disable=SC2034,SC2154
@@ -37,8 +30,8 @@ scaffold_sourced=1
 # process), staying in its process group, so that Ctrl+C there still ends it with the rest of the
 # run. A script that leads the terminal's session (a tmux pane's command) would hang it up that
 # way: it starts again in a session of its own instead (setsid, which waits for it and gives its
-# status). A test that wants a terminal gives the program one of its own (tmux.sh). Only the
-# script run itself, not an interactive shell that sources this.
+# status). A test that wants a terminal gives the program one of its own
+# (tests/harness/tmux.py). Only the script run itself, not an interactive shell that sources this.
 if [[ $- != *i* && $BASHPID == "$$" && ${BASH_SOURCE[-1]} == "$0" && -f $0 ]]; then
   if { : </dev/tty; } 2>/dev/null && mapfile -d '' -t scaffold_argv </proc/$$/cmdline; then
     if (($(ps -o sid= -p $$) == $$)); then
@@ -51,9 +44,6 @@ if [[ $- != *i* && $BASHPID == "$$" && ${BASH_SOURCE[-1]} == "$0" && -f $0 ]]; t
   fi
   [ -t 0 ] && exec </dev/null
 fi
-
-scaffold_pid_vars=()  # the variables named by end_on_exit, in order
-scaffold_stops=()     # the functions named by stop_on_exit, in the order they were added
 
 # Makes the work folder $work (vellmora-NAME.XXXXXX in the temporary folder), sets failed and
 # failures to 0, and sets the way out, on exit and on SIGINT, SIGTERM and SIGHUP (which fail).
@@ -85,27 +75,9 @@ scaffold() {
   trap 'failed=1; exit 1' INT TERM HUP
 }
 
-# On the way out, the processes whose PIDs the variables named hold (each a PID, empty, or an
-# array of PIDs) are ended, in this order, before any server is stopped: see end_pids.
-end_on_exit() {
-  scaffold_pid_vars+=("$@")
-}
-
-# On the way out, after the processes of end_on_exit, the function named is called: the last
-# added first, so that servers stop in the reverse of their start (Weston, a client of the X
-# server it was started in, before that X server). A function already added is not added again.
-stop_on_exit() {
-  local s
-  for s in "${scaffold_stops[@]}"; do [ "$s" = "$1" ] && return 0; done
-  scaffold_stops+=("$1")
-}
-
 scaffold_exit() {
   # Only the script itself, never a subshell or a child about to become another program.
   [ "$BASHPID" = "$$" ] || return
-  local i
-  end_pids "${scaffold_pid_vars[@]}"
-  for ((i = ${#scaffold_stops[@]} - 1; i >= 0; i--)); do "${scaffold_stops[i]}"; done
   if [ "$failed" -eq 0 ]; then
     rm -rf "$work"
   else
@@ -140,11 +112,9 @@ finish() {
 
 # What leads a program to the caller's desktop: the X and Wayland displays, the runtime folder
 # where Wayland's default socket (wayland-0) is found without WAYLAND_DISPLAY, and the video
-# driver the caller chose. A test that runs the program with no display unsets them all, with
-# no_desktop, or with `unset ${desktop_variables[*]}` in a script of its own (a tmux pane's).
-desktop_variables=(DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR SDL_VIDEODRIVER)
+# driver the caller chose. A test that runs the program with no display unsets them all.
 no_desktop() {
-  unset "${desktop_variables[@]}"
+  unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR SDL_VIDEODRIVER
 }
 
 # Exits 77 (skipped) unless every tool named is installed.
@@ -156,62 +126,6 @@ need() {
       exit 77
     fi
   done
-}
-
-# Whether process $1 (a child of ours) is still running, not just waiting to be reaped.
-alive() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null)
-  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
-}
-
-# Whether process $1 has ended.
-has_ended() {
-  ! alive "$1"
-}
-
-# Runs the command ($3 on) every 0.1 s until it succeeds, for at most $1 s or until a process of
-# $2 (PIDs, space-separated; empty for none) has ended; returns 0 once it has succeeded.
-wait_until() {
-  local limit=$1 watched=$2 p _
-  shift 2
-  for _ in $(seq $((limit * 10))); do
-    "$@" && return 0
-    for p in $watched; do alive "$p" || break 2; done
-    sleep 0.1
-  done
-  "$@"
-}
-
-# Kills process $1 and its children (a program run under strace is the tracer's child).
-kill_tree() {
-  local child
-  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill -KILL "$child" 2>/dev/null; done
-  kill -KILL "$1" 2>/dev/null
-}
-
-# Ends every process whose PID the variables named hold (each a PID, empty, or an array of
-# PIDs): kills it and its children, reaps it, and empties the variable.
-end_pids() {
-  local name
-  for name in "$@"; do scaffold_end_var "$name"; done
-}
-
-scaffold_end_var() {
-  local declared pid
-  declared=$(declare -p "$1" 2>/dev/null) || return 0
-  local -n scaffold_var=$1
-  for pid in "${scaffold_var[@]}"; do
-    [ -n "$pid" ] || continue
-    kill_tree "$pid"
-    wait "$pid" 2>/dev/null
-  done
-  if [[ $declared =~ ^declare\ -[^\ ]*a ]]; then
-    scaffold_var=()
-  else
-    # shellcheck disable=SC2178  # a scalar stays a scalar
-    scaffold_var=
-  fi
 }
 
 # What the processes named (NAME.out and NAME.err in $work) wrote, for a failure's report.

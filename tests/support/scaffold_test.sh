@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # The tests' scaffold (scaffold.sh) on small scripts of its own: what a passing and a failing
-# script print, and whether the work folder is removed or kept; every process named to
-# end_on_exit ended on the way out, whatever its variable holds (a PID, several, none, nothing
-# at all), stopped or with a child of its own; the stops after them, the last added first; the
-# same way out on SIGTERM; a missing tool skipping before any folder is made; and a script
-# started in a terminal running without it.
+# script print, and whether the work folder is removed or kept; the same way out on SIGTERM; a
+# missing tool skipping before any folder is made; and a script started in a terminal running
+# without it.
 #
 # Usage: scaffold_test.sh
 # Exit status 0 passed, 1 failed.
@@ -15,36 +13,24 @@ support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(mktemp -d "${TMPDIR:-/tmp}/vellmora-scaffold-test.XXXXXX")
 failures=0
 n=0
-# Whatever a broken way out left running, by the PIDs the scripts wrote down.
-cleanup() {
-  local list p
-  for list in "$top"/*/pids; do
-    [ -f "$list" ] || continue
-    while read -r p; do kill -KILL "$p" 2>/dev/null; done <"$list"
-  done
-  rm -rf "$top"
-}
-trap cleanup EXIT
+trap 'rm -rf "$top"' EXIT
 
 fail() {
   failures=$((failures + 1))
   echo "FAIL ($name): $*"
 }
 
-# Each script is this prologue and its case's lines; it writes the PIDs it starts to ./pids.
-# Under `set -u`, as every script that sources the scaffold.
+# Each script is this prologue and its case's lines. Under `set -u`, as every script that
+# sources the scaffold.
 prologue='set -u
 me=child
 source "$support/scaffold.sh"
-started() { echo "$1" >>pids; }
 '
 
 # name | the script's lines | its exit status | what it prints: standard output, then "2>" and
 # standard error ("\n" between lines, WORK for the work folder) | the work folder kept
 cases=(
   'passed|scaffold child
-sleep 300 & p=$!; started $p
-end_on_exit p
 finish|0|child: passed|no'
   'failed|scaffold child
 fail "the thing"
@@ -62,32 +48,9 @@ exit 1|1|2>FAIL: the thing\nchild: logs kept in WORK|yes'
 echo said >"$work/server.out"
 give_up "no server" server
 echo "not reached"|1|FAIL: no server\n--- server: standard output\nsaid\n--- server: standard error\n---\nchild: logs kept in WORK|yes'
-  'every kind of PID variable|scaffold child
-sleep 300 & one=$!; started $!
-sleep 300 & many=($!); started $!
-sleep 300 & many+=($!); started $!
-sleep 300 & stopped=$!; started $!; kill -STOP $stopped
-bash -c "sleep 300 & echo \$! >>pids; wait" & parent=$!; started $!
-for _ in $(seq 500); do [ "$(wc -l <pids)" -ge 6 ] && break; sleep 0.01; done
-none=()
-blank=
-end_on_exit one many none blank never_set stopped parent
-finish|0|child: passed|no'
-  'the stops after the processes, the last added first|scaffold child
-sleep 300 & p=$!; started $p
-end_on_exit p
-pid=$p
-first() { if alive "$pid"; then echo "first, $pid still running"; else echo first; fi; }
-second() { echo second; }
-stop_on_exit first
-stop_on_exit second
-stop_on_exit first
-finish|0|child: passed\nsecond\nfirst|no'
   'SIGTERM|scaffold child
-sleep 300 & p=$!; started $p
-end_on_exit p
 echo ready >ready
-wait $p
+while :; do sleep 0.05; done
 echo "not reached"|1|child: logs kept in WORK|yes'
   'a missing tool|need sh no-such-tool-of-ours
 scaffold child|77|child: skipped, no-such-tool-of-ours is not installed|no'
@@ -126,13 +89,6 @@ for c in "${cases[@]}"; do
     got=$(cat "$dir/$stream")
     [ "$got" = "$want" ] || fail "standard $stream is"$'\n'"$got"$'\n'"-- not"$'\n'"$want"
   done
-  if [ -f "$dir/pids" ]; then
-    while read -r p; do
-      state=$(ps -o stat= -p "$p")
-      [ -n "$state" ] && [ "${state#Z}" = "$state" ] &&
-        fail "process $p ($(ps -o comm= -p "$p")) still runs"
-    done <"$dir/pids"
-  fi
 done
 
 # Started in a terminal (a pty of script(1)'s, as a person's shell has one), a script has it

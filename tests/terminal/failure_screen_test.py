@@ -206,7 +206,9 @@ def screen_case(t, program, on_screen):
         show_pane(pane)
     if cursor != (want_screen.col, want_screen.row):
         want_cursor = (want_screen.col, want_screen.row)
-        t.fail(f"cursor at column,row {cursor} (0-based), expected {want_cursor}, just behind the prompt")
+        t.fail(
+            f"cursor at column,row {cursor} (0-based), expected {want_cursor}, just behind the prompt"
+        )
 
     tmux.send_keys(session, "x")
     if not eventually(lambda: os.path.exists(file("status"))):

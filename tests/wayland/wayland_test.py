@@ -46,7 +46,9 @@ class Client:
         if self.process.alive():
             t.give_up("no try screen in Weston's output within 10 s", self.process)
         status = self.process.wait(0)
-        t.give_up(f"the program ended (status {status}) without showing its try screen", self.process)
+        t.give_up(
+            f"the program ended (status {status}) without showing its try screen", self.process
+        )
 
     def find(self):
         """Whether the try screen is in Weston's output; updates where it is if it is."""
@@ -94,7 +96,9 @@ def session(t, program, finder):
             t.fail("libdecor found no plugin to draw the window's frame with")
     if not client.await_title_bar():
         weston.shot("frame")
-        t.fail(f"no title bar above the screen (a band of {client.bar_rows} rows of #{client.bar_colour})")
+        t.fail(
+            f"no title bar above the screen (a band of {client.bar_rows} rows of #{client.bar_colour})"
+        )
 
     steps = (
         ("Return", 122, 266, "ffffff", "Enter did not reveal the symbol in the white ball"),
@@ -151,4 +155,8 @@ def lost(t, program, finder):
         t.fail(f"Weston's processes still run 5 s later: {' '.join(map(str, weston.members()))}")
 
 
-main("wayland", {"session": session, "close": close, "lost": lost}, kept="screenshots and logs kept in")
+main(
+    "wayland",
+    {"session": session, "close": close, "lost": lost},
+    kept="screenshots and logs kept in",
+)

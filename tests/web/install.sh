@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sourced by the scripts that drive Chromium (tests/web/run.sh, bench/web_first_frame.sh):
+# Sourced by the scripts that drive Chromium (tests/web/run.sh, bench/sections/web.py):
 # checks for Node.js and Chromium, and installs playwright-core as tests/web/package-lock.json
 # pins it, again whenever the lock is newer. Sets CHROMIUM. Returns 77 when there is no Node.js
 # or no Chromium to run with, 1 when the rest cannot be set up.

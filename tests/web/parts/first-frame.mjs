@@ -1,6 +1,6 @@
 // The first frame's figures: navigation to the page's first frame against a blank page with one
 // canvas, a few loads of each in this run. A figure only, never a pass or a fail: the
-// measurement with its spread over many runs is bench/web_first_frame.sh.
+// measurement with its spread over many runs is bench/sections/web.py (make bench-web).
 import { step, figure, note } from '../lib/report.mjs';
 import { measureFirstFrames, spread } from '../lib/first-frame.mjs';
 

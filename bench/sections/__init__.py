@@ -1,0 +1,1 @@
+"""The measurements of bench/run.py, one module each: `run(bench)`, bench a measure.Bench."""
