@@ -320,6 +320,14 @@ def _row(cells):
     return "".join(f"| {c} " if str(c) else "| " for c in cells) + "|"
 
 
+class Run(Test):
+    """The harness's Test for the whole run: its scratch folder and its stack. What went wrong
+    goes to standard error, as the results may go to standard output."""
+
+    def fail(self, message):
+        self.failures += 1
+        print(f"{ME}: {message}", file=sys.stderr, flush=True)
+
+
 def new_test(name):
-    """A harness Test for the run: its scratch folder and its stack."""
-    return Test(ME, name, kept="logs kept in")
+    return Run(ME, name, kept="logs kept in")

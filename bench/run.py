@@ -20,13 +20,12 @@ import datetime
 import importlib
 import os
 import shutil
-import signal
 import sys
 
 sys.dont_write_bytecode = True
 
 import measure  # noqa: E402 (it makes tests/harness importable)
-from harness import detach  # noqa: E402
+from harness import detach, guard  # noqa: E402
 from harness.sound import SOUND_TOOLS  # noqa: E402
 from harness.weston import TOOLS as WESTON_TOOLS  # noqa: E402
 
@@ -40,14 +39,6 @@ PROGRAMS += ("key_watch", "key_to_tone", "audio_reopen", "scaler_bench")
 TOOLS = {None: ("Xvfb", "xdotool"), "sound": SOUND_TOOLS["pulseaudio"], "wayland": WESTON_TOOLS}
 NEWCOMER = "## A newcomer's first commands"
 RESULTS = os.path.join(measure.HERE, "RESULTS.md")
-
-
-class Stopped(BaseException):
-    """SIGTERM or SIGHUP: the run is ended from outside."""
-
-
-def _stop(signum, _frame):
-    raise Stopped(signal.Signals(signum).name)
 
 
 def arguments(argv):
@@ -136,16 +127,7 @@ def the_end(bench):
         bench.out(n, "")
 
 
-def main(argv):
-    build, chosen = arguments(argv)
-    check_installed(build, chosen)
-    detach()
-    for signum in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(signum, _stop)
-    everything = set(chosen) == set(SECTIONS)
-    test = measure.new_test("bench")
-    bench = measure.Bench(build, chosen, test)
-    failed = None
+def measure_all(test, bench, chosen, everything):
     try:
         header(bench)
         for name in SECTIONS:
@@ -155,15 +137,22 @@ def main(argv):
             newcomer(bench)
         the_end(bench)
     except measure.Failed as e:
-        failed = str(e)
-    except (Stopped, KeyboardInterrupt) as e:
-        failed = f"stopped by {e or 'SIGINT'}"
-    finally:
-        for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            signal.signal(signum, signal.SIG_IGN)
-        test.stack.close()
-    if failed is not None:
-        print(f"{measure.ME}: {failed}", file=sys.stderr)
+        test.fail(str(e))
+
+
+def main(argv):
+    build, chosen = arguments(argv)
+    check_installed(build, chosen)
+    detach()
+    everything = set(chosen) == set(SECTIONS)
+    test = measure.new_test("bench")
+    bench = measure.Bench(build, chosen, test)
+    _, status = guard(test, measure_all, bench, chosen, everything)
+    if status is not None and not test.failures:
+        # A section ended the run itself (77: a tool it needs is missing).
+        shutil.rmtree(test.work, ignore_errors=True)
+        return status
+    if test.failures:
         print(f"{measure.ME}: logs kept in {test.work}", file=sys.stderr)
         return 1
     shutil.rmtree(test.work, ignore_errors=True)
