@@ -26,6 +26,9 @@ namespace {
 // read. An ESC with nothing after it for this long is the Esc key.
 constexpr int kEscapeWaitMs = 20;
 
+// How long a wait for a key sleeps at most while the terminal is not ours to read.
+constexpr int kNotOursStepMs = 50;
+
 // Index: one row down in the same column, scrolling at the bottom.
 constexpr std::string_view kIndex = "\033D";
 // The PC wraps as soon as the last column is written; terminals wait for the next character.
@@ -108,23 +111,7 @@ struct Terminal::State {
     return 80;
   }
 
-  bool enter_raw() {
-    if (restorer.raw) return true;
-    termios t{};
-    if (tcgetattr(fd(), &t) != 0) return false;
-    restorer.saved = t;
-    // ISIG stays, so that Ctrl+C still ends the program; output processing stays as it was.
-    t.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-    t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    restorer.raw = true;  // before the change, so that a signal in between still undoes it
-    if (tcsetattr(fd(), TCSANOW, &t) != 0) {
-      restorer.raw = false;
-      return false;
-    }
-    return true;
-  }
+  bool enter_raw() { return restorer.enter_raw(); }
 
   // Waits up to `timeout_ms` (negative: for ever) for input; false on timeout. A terminal that
   // hung up is given up, so that a wait for a key cannot turn into a busy loop.
@@ -149,11 +136,17 @@ struct Terminal::State {
     }
   }
 
-  // Appends what can be read now to `unread`; true if anything came.
+  // Appends what can be read now to `unread`; true if anything came. Each read waits for
+  // nothing in our raw mode; asking first keeps it so in any other (a line mode put back by
+  // someone else would have it wait for a whole line).
   bool read_available() {
     bool any = false;
     char buffer[256];
     for (;;) {
+      pollfd p{fd(), POLLIN, 0};
+      const int ready = poll(&p, 1, 0);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || !(p.revents & POLLIN)) return any;
       const ssize_t n = read(fd(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return any;
@@ -238,7 +231,7 @@ void Terminal::write_console(int colour, std::string_view cp437_text) {
   }
   if (cp437_text.empty()) return;
   colour &= 15;
-  if (colour != s.colour) {
+  if (colour != s.colour || !s.restorer.coloured) {  // a stop put the terminal's own back
     out += "\x1b[" + std::to_string(kForeground[colour]) + "m";
     s.colour = colour;
     s.restorer.coloured = true;
@@ -303,9 +296,15 @@ void Terminal::read_keys(std::vector<Keystroke>& keys) {
 
 bool Terminal::wait_for_key(double timeout_ms) {
   State& s = *state_;
-  if (!s.present() || !s.enter_raw()) return false;
-  if (!s.unread.empty()) return true;
+  if (!s.present()) return false;
   const int ms = timeout_ms < 0 ? -1 : static_cast<int>(std::min(std::ceil(timeout_ms), 2.0e9));
+  if (!s.enter_raw()) {
+    // Continued in the background: no key comes to us until fg, which takes the terminal again
+    // (SIGCONT); look again now and then rather than wait on a terminal that is not ours.
+    poll(nullptr, 0, ms < 0 ? kNotOursStepMs : std::min(ms, kNotOursStepMs));
+    return false;
+  }
+  if (!s.unread.empty()) return true;
   return s.wait_readable(ms);
 }
 
