@@ -10,7 +10,9 @@ each MOMENT-WAY, each with an X server and a program of its own.
                       its window gone and its sound silent at the end
            SIGINT, SIGTERM, SIGHUP
                       it ends as killed by that signal (status 128 + n), its window gone
-           x-gone     the X server goes away: it ends promptly by itself, with no core dump
+           x-gone     the X server goes away: it ends promptly by itself with status 1, one
+                      line of its own on standard error saying which display was lost (not
+                      Xlib's), no core dump
 Nothing sounds once it has ended. The sound is recorded through SDL's file output, which writes
 exactly what the speaker's audio callback makes, so that a tone left on shows in the recording.
 
@@ -106,6 +108,23 @@ def read_sound(t, sound_tail):
     return Sound(float(fields[0]), float(fields[1]), float(fields[2]), int(fields[3]))
 
 
+def check_loss_line(t, process, display):
+    """Fails unless the program's standard error says, in one line of its own, that the X
+    display `display` was lost and the program ends, and Xlib's own words are not there."""
+    with open(t.path(f"{process.name}.err"), errors="replace") as f:
+        lines = f.read().splitlines()
+    want = f'vellmora: lost the X display "{display}" ('
+    ours = [line for line in lines if line.startswith("vellmora: lost the X display")]
+    if (
+        len(ours) != 1
+        or not ours[0].startswith(want)
+        or not ours[0].endswith("): the program ends")
+    ):
+        t.fail(f"not one line '{want}...): the program ends' on standard error")
+    if any(line.startswith(("X connection to", "XIO:")) for line in lines):
+        t.fail("Xlib's own message is on standard error")
+
+
 def recording_stopped(t):
     """Fails unless the case's recording stays as it is: nothing sounds once the program is
     gone."""
@@ -182,6 +201,7 @@ def ways_out(t, moment, way, program, close_request, sound_tail, sanitized=""):
             f"{t.me} {t.case}: a sanitizer build: the close is allowed {close_limit_ms} ms, not 100"
         )
     server = start_x(t)
+    display = os.environ["DISPLAY"]
     process, window = start_program(t, program)
     reach_moment(t, window, moment)
 
@@ -220,6 +240,10 @@ def ways_out(t, moment, way, program, close_request, sound_tail, sanitized=""):
             t.fail(
                 f"killed by {signal.Signals(status - 128).name} (status {status}) when the X server went away"
             )
+        elif status != 1:
+            t.fail(f"exit status {status}, not 1, when the X server went away")
+        check_loss_line(t, process, display)
+        if t.failures:
             t.say(process.logs())
         check_sound(t, moment, sound_tail)
         print(

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "pc/host/virtual/script.h"
@@ -80,6 +81,60 @@ TEST(Script, BadLinesAreNamed) {
         << c.line << ": " << error->message;
     EXPECT_TRUE(events.empty());
   }
+}
+
+// A move takes any whole number, however long: the pointer is held on the screen where it goes
+// (tests/pc/input_rules_test.cpp), so a number past the screen's edge needs only to stay past
+// it, on its side. Anything that is no whole number is refused.
+TEST(Script, MoveTakesAnyWholeNumber) {
+  constexpr int kFar = 1'000'000;  // past the edge of any screen
+  const std::string thirty(30, '9');
+  struct Case {
+    std::string words;
+    bool good;
+    int x = 0, y = 0;  // good: the coordinates read, or at least kFar off on that side
+  };
+  const Case cases[] = {
+      {"0 0", true, 0, 0},
+      {"-20 9999", true, -20, 9999},
+      {"007 -0012", true, 7, -12},
+      {"-0 " + std::string(40, '0') + "5", true, 0, 5},
+      {"99999999999999999999 -99999999999999999999", true, kFar, -kFar},
+      {thirty + " -" + thirty, true, kFar, -kFar},
+      {"-" + thirty + " 000" + thirty, true, -kFar, kFar},
+      {"1.5 2", false},
+      {"2 1.5", false},
+      {"x 2", false},
+      {"2 +-3", false},
+      {"+3 2", false},
+      {"- 3", false},
+      {"--3 0", false},
+      {"3- 0", false},
+      {"0x10 0", false},
+      {"1e3 0", false},
+      {thirty + "x 0", false},
+      {"0 \xd9\xa3", false},  // an Arabic-Indic digit three
+  };
+  for (const Case& c : cases) {
+    std::optional<pc::virt::ScriptError> error;
+    auto events = read("5 move " + c.words + "\n", error);
+    if (!c.good) {
+      ASSERT_TRUE(error) << c.words;
+      EXPECT_EQ(error->message, "move needs two whole numbers X Y") << c.words;
+      continue;
+    }
+    ASSERT_FALSE(error) << c.words << ": " << error->message;
+    ASSERT_EQ(events.size(), 1u) << c.words;
+    const auto fits = [](int got, int want) {
+      return std::abs(want) < kFar ? got == want : (want > 0 ? got >= kFar : got <= -kFar);
+    };
+    EXPECT_TRUE(fits(events[0].x, c.x)) << c.words << ": x " << events[0].x;
+    EXPECT_TRUE(fits(events[0].y, c.y)) << c.words << ": y " << events[0].y;
+  }
+
+  // The whole runner takes it too: the session runs to its limit rather than being refused.
+  auto run = testing_support::run_sim("--limit 100", "0 move " + thirty + " -" + thirty + "\n");
+  EXPECT_EQ(run.status, 3) << run.errors;
 }
 
 // A message shows enough of a bad word to tell which it was, and every byte of it readable.

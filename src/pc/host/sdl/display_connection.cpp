@@ -6,6 +6,13 @@
 
 #include <atomic>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#endif
+
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
 #include <dlfcn.h>
 #include <wayland-client-core.h>
@@ -16,6 +23,42 @@
 #endif
 
 namespace pc::sdl {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+// Called by Xlib, from inside whichever of its calls found the connection to an X server broken
+// (the server ended, or dropped us); Xlib would end the process once it returns, after a line
+// of its own that names no program. One line of ours says what happened instead, as for a lost
+// Wayland display, and the program ends with the same status, 1. By exit, not _exit: what the
+// program registered for its end runs (the terminal's modes, pc/host/terminal/exit_guard.cpp).
+// The display is broken and held locked here: nothing may call Xlib on it.
+int x_connection_broken(Display* display) {
+  const int error = errno;
+  // The end of the stream, as the kernel or xcb reports it (often with errno left at 0 or
+  // EAGAIN): the server is gone or has closed our connection. Anything else is said as it is.
+  const bool closed = error == 0 || error == EAGAIN || error == EPIPE || error == ECONNRESET;
+  const char* name = DisplayString(display);
+  std::fprintf(stderr, "vellmora: lost the X display \"%s\" (%s): the program ends\n",
+               name != nullptr ? name : "",
+               closed ? "the server closed the connection" : std::strerror(error));
+  std::exit(1);
+}
+
+}  // namespace
+
+// Xlib's handler is one for the process, for every display; setting it again changes nothing.
+// Nothing else here sets it (SDL does not).
+void watch_x_connection() {
+  XSetIOErrorHandler(x_connection_broken);
+}
+
+#else
+
+void watch_x_connection() {}
+
+#endif
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
 
@@ -110,6 +153,7 @@ DisplayConnection display_connection(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info)) return {};
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (info.subsystem == SDL_SYSWM_X11) {
+    watch_x_connection();
     return {DisplayConnection::Kind::x11, ConnectionNumber(info.info.x11.display),
             info.info.x11.display, nullptr};
   }

@@ -19,7 +19,13 @@ struct DisplayConnection {
   std::shared_ptr<WaylandWatch> watch;
 };
 
+// Also watches an X11 connection for its loss (watch_x_connection).
 DisplayConnection display_connection(SDL_Window* window);
+
+// From now on, a connection to an X server that breaks (the server ended, or dropped us) ends
+// the program at once with status 1, after one line on standard error that says which display
+// was lost, rather than Xlib's own words. For every X display of the process; once is enough.
+void watch_x_connection();
 
 // True when events have already been read from the connection into the window system
 // library's own queue (drawing waits for the server's replies, and takes in events meanwhile):

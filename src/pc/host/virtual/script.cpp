@@ -23,6 +23,22 @@ bool parse_int(std::string_view s, long& out) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
+// Beyond this a coordinate is as far off every screen as any other: the pointer is held on the
+// screen where it goes (InputPort), so a longer number is taken as this one.
+constexpr long kFarOff = 1'000'000;
+
+// A coordinate: a whole number, however long, with a minus sign before a negative one (leading
+// zeros allowed, no plus sign), to within kFarOff.
+bool parse_coordinate(std::string_view s, int& out) {
+  const bool negative = !s.empty() && s.front() == '-';
+  if (negative) s.remove_prefix(1);
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  long n = 0;
+  for (const char digit : s) n = std::min(n * 10 + (digit - '0'), kFarOff);
+  out = int(negative ? -n : n);
+  return true;
+}
+
 // Milliseconds with an optional fraction, to whole microseconds.
 bool parse_time(std::string_view s, std::int64_t& us) {
   double ms = 0;
@@ -92,11 +108,8 @@ std::string parse_line(std::string_view text, ScriptEvent& e) {
   }
   if (action == "move") {
     e.kind = ScriptEvent::Kind::move;
-    long x = 0, y = 0;
-    if (args != 2 || !parse_int(w[2], x) || !parse_int(w[3], y))
+    if (args != 2 || !parse_coordinate(w[2], e.x) || !parse_coordinate(w[3], e.y))
       return "move needs two whole numbers X Y";
-    e.x = int(std::clamp(x, -1000000L, 1000000L));
-    e.y = int(std::clamp(y, -1000000L, 1000000L));
     return "";
   }
   if (action == "down" || action == "up") {
