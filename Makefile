@@ -43,9 +43,10 @@ remove-deps:
 	@scripts/install-deps --remove
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; then once
-# more with LeakSanitizer for everything that does not load the desktop's libraries (those keep
-# caches until the end, in modules already unloaded when the leak check runs).
-SYSTEM_LIB_TESTS = sdl|Sdl|failure_screen|exits|pulse|pipewire|sound_server|wayland
+# more with LeakSanitizer for all but the tests that load the desktop's libraries (those keep
+# caches until the end, in modules already unloaded when the leak check runs) and the thread
+# limits' (where LeakSanitizer's own check cannot start its thread).
+SYSTEM_LIB_TESTS = sdl|Sdl|failure_screen|exits|pulse|pipewire|sound_server|wayland|limits
 test-asan:
 	@scripts/install-deps build test
 	@cmake --preset asan >/dev/null

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 #include "pc/host/sound/tone.h"
 #include "pc/host/sound/tone_timeline.h"
@@ -129,10 +130,18 @@ void Speaker::Output::fill(void* self, std::uint8_t* stream, int bytes) {
 
 Speaker::Speaker(float amplitude) : output_(std::make_shared<Output>(amplitude)) {
   output_->woken_ms = now_ms();
-  keeper_ = std::thread(&Speaker::keep, output_);
+  try {
+    keeper_ = std::thread(&Speaker::keep, output_);
+  } catch (const std::system_error& e) {
+    // No thread can be had (the user's limit of processes reached, say): the speaker stays
+    // silent for the rest of the run, its tones kept to their timing unheard, and says why once.
+    output_->problem =
+        "no thread could be started for the sound output (" + e.code().message() + ")";
+  }
 }
 
 Speaker::~Speaker() {
+  if (!keeper_.joinable()) return;  // it never started
   stop(std::chrono::steady_clock::now());
   {
     std::unique_lock lock(output_->mutex);

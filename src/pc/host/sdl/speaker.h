@@ -7,8 +7,9 @@
 
 namespace pc::sdl {
 
-// The PC speaker on the desktop's sound output. When no output device can be had it stays
-// silent; the program cannot tell, and its timing is the same.
+// The PC speaker on the desktop's sound output. When no output device can be had, or no thread
+// to keep it on (the user's limit of processes reached), it stays silent; the program cannot
+// tell, and its timing is the same.
 //
 // Everything of the output runs on a thread of the speaker's own, never in the program's
 // waits: the audio subsystem's start, which may wait for a sound server, and every opening and
@@ -20,7 +21,8 @@ namespace pc::sdl {
 class Speaker {
  public:
   // `amplitude` is the square wave's level, 0..1 of full scale. The output opens at once, on
-  // the speaker's thread.
+  // the speaker's thread; when that thread cannot be started, the speaker is silent for good,
+  // and take_problem says why.
   explicit Speaker(float amplitude);
   // Lets a tone still sounding fade out into the output, then closes it; gives up waiting for
   // a sound output that does not answer (a sound server stopped), which is then left behind.

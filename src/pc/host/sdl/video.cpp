@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include "pc/host/sdl/display_connection.h"
+#include "pc/host/sdl/glib_errors.h"
+
 namespace pc::sdl {
 
 namespace {
@@ -51,6 +54,10 @@ bool Video::start() {
     }
   }
   if (up_ && driver_.empty()) driver_ = SDL_GetCurrentVideoDriver();
+  // From here on a lost X server is told in our words and ends the program (status 1).
+  if (up_ && driver_ == "x11") watch_x_connection();
+  // Wayland's window frame has brought GLib in by now (libdecor's plugin).
+  if (up_) watch_glib_errors();
   if (!up_ && problem_.empty()) problem_ = video_failure(SDL_GetError());
   return up_;
 }
