@@ -14,10 +14,13 @@ import zlib
 from .core import GiveUp
 
 
-def start_x(test):
+def start_x(test, size=(1024, 768), depth=24):
     """Starts Xvfb, its messages in xvfb.log, and exports DISPLAY (for X11 only); the server is
     stopped on the way out. Returns its Popen, for a test that takes the server away. Gives the
     case up when it does not come up within 10 s.
+
+    Its one screen is `size` (width, height) pixels of `depth` bits; at a depth of 8 its colours
+    are a colour map (its default visual is PseudoColor), as on an 8-bit display.
 
     -noreset: left to itself, an X server resets whenever its last client leaves, and a client
     that connects while it does is dropped ("could not be opened"). Our tests start a program
@@ -28,7 +31,7 @@ def start_x(test):
     log = open(test.path("xvfb.log"), "ab")
     with log:
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24"]
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x{depth}"]
             + ["-nolisten", "tcp", "-noreset"],
             stdin=subprocess.DEVNULL,
             stdout=log,
@@ -172,6 +175,20 @@ class Window:
             if "Geometry:" in line:
                 return line.split("Geometry:")[1].strip()
         return None
+
+    def placement(self):
+        """Where the window is on the screen and its size, (x, y, width, height), as xdotool
+        tells them; None when it could not."""
+        found = {}
+        for line in (xdotool("getwindowgeometry", self.id) or "").splitlines():
+            key, _, value = line.strip().partition(":")
+            found[key] = value.split()[0] if value.split() else ""
+        try:
+            x, y = map(int, found["Position"].split(","))
+            w, h = map(int, found["Geometry"].split("x"))
+        except (KeyError, ValueError):
+            return None
+        return x, y, w, h
 
     def shot(self, name=None):
         """A picture of the window now (None when it could not be taken); kept as NAME.png."""

@@ -22,7 +22,10 @@ TEST(SdlScaler, WherePictureGoesAndWhichPixelThePointerIsOn) {
       {Scaling::integer, {1000, 700}, {180, 110, 640, 480}},
       {Scaling::integer, {1400, 1000}, {60, 20, 1280, 960}},
       {Scaling::integer, {3840, 2160}, {640, 120, 2560, 1920}},
-      {Scaling::integer, {600, 400}, {-20, -40, 640, 480}},  // a desktop smaller than the screen
+      // An output smaller than the screen: no whole scale fits, and all of the picture is shown.
+      {Scaling::integer, {600, 400}, {33, 0, 533, 400}},
+      {Scaling::integer, {639, 480}, {0, 0, 639, 479}},
+      {Scaling::integer, {640, 479}, {1, 0, 638, 479}},
       {Scaling::fit, {640, 480}, {0, 0, 640, 480}},
       {Scaling::fit, {1000, 700}, {33, 0, 933, 700}},
       {Scaling::fit, {1920, 1080}, {240, 0, 1440, 1080}},
@@ -71,6 +74,23 @@ TEST(SdlScaler, WherePictureGoesAndWhichPixelThePointerIsOn) {
     const sdl::Point p = sdl::screen_point(c.x, c.y, c.window, c.output, c.picture, screen);
     EXPECT_EQ(p.x, c.px);
     EXPECT_EQ(p.y, c.py);
+  }
+}
+
+TEST(SdlScaler, TheWindowIsTheLargestWholeScaleThatFitsTheDesktopOrAsLargeAsFits) {
+  const sdl::Size screen{640, 480};
+  struct {
+    sdl::Size usable, window;
+  } const cases[] = {
+      {{1024, 768}, {640, 480}},    {{640, 480}, {640, 480}},  {{1920, 1040}, {1280, 960}},
+      {{3840, 2160}, {2560, 1920}}, {{320, 200}, {266, 200}},  {{640, 400}, {533, 400}},
+      {{1280, 400}, {533, 400}},    {{400, 1000}, {400, 300}}, {{0, 0}, {640, 480}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.usable.w << "x" << c.usable.h);
+    const sdl::Size w = sdl::window_size(c.usable, screen);
+    EXPECT_EQ(w.w, c.window.w);
+    EXPECT_EQ(w.h, c.window.h);
   }
 }
 

@@ -20,8 +20,9 @@ std::optional<Scaling> parse_scaling(std::string_view name) {
 
 Rect picture_rect(Scaling scaling, Size output, Size screen) {
   if (screen.w <= 0 || screen.h <= 0 || output.w <= 0 || output.h <= 0) return {};
+  const bool fits = output.w >= screen.w && output.h >= screen.h;
   int w, h;
-  if (scaling == Scaling::integer) {
+  if (scaling == Scaling::integer && fits) {
     const int scale = whole_scale(output.w, output.h, screen.w, screen.h);
     w = screen.w * scale;
     h = screen.h * scale;
@@ -34,6 +35,12 @@ Rect picture_rect(Scaling scaling, Size output, Size screen) {
     h = output.h;
   }
   return {(output.w - w) / 2, (output.h - h) / 2, w, h};
+}
+
+Size window_size(Size usable, Size screen) {
+  if (screen.w <= 0 || screen.h <= 0 || usable.w <= 0 || usable.h <= 0) return screen;
+  const Rect r = picture_rect(Scaling::integer, usable, screen);
+  return {r.w, r.h};
 }
 
 Point screen_point(int x, int y, Size window, Size output, const Rect& picture, Size screen) {

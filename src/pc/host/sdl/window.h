@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "pc/graphics/framebuffer.h"
 #include "pc/host/sdl/clock.h"
 #include "pc/host/sdl/display_connection.h"
+#include "pc/host/sdl/overlay.h"
 #include "pc/host/sdl/scaler.h"
 #include "pc/host/sdl/sharp_scaler.h"
 
@@ -15,6 +17,8 @@ struct SDL_Texture;
 
 namespace pc::sdl {
 
+class PaletteFrame;
+
 // The window on the desktop, its renderer and its textures, and the frames it shows: the PC's
 // screen at the scale chosen, in a black frame, and a message over it for a moment.
 //
@@ -22,6 +26,9 @@ namespace pc::sdl {
 // the screen that fits the desktop. The screen's texture is made by make_textures alone, both
 // for a new window and when the renderer's device has lost its textures; the fit scale's
 // picture and the message, each of a size of its own, are made when they are next drawn.
+//
+// On a display none of SDL's renderers can draw on (an X display of 8 bits a pixel, its colours
+// a colour map) the window draws the same frames itself, in the 16 colours alone (PaletteFrame).
 class Window {
  public:
   Window(const Clock& clock, Scaling scaling, bool fullscreen);
@@ -80,11 +87,14 @@ class Window {
   void draw();
   void upload();
   void update_refresh_rate();
+  Size output_size();
   Rect picture_rect();
   void clear_around(const Rect& picture);
   void draw_picture(const Rect& picture);
   bool draw_sharp(const Rect& picture);
   void draw_message(const Rect& picture);
+  bool message_up() const { return message_ != nullptr || !message_pixels_.pixels.empty(); }
+  void drop_message();
   bool message_due() const;
 
   const Clock& clock_;
@@ -92,7 +102,8 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  bool texture_stale_ = true;  // texture_ is not the screen as last shown
+  std::unique_ptr<PaletteFrame> palette_frame_;  // in place of the renderer, where it has none
+  bool texture_stale_ = true;                    // texture_ is not the screen as last shown
   // Fit scaling: the picture made by the sharp scaler, at its own size.
   Scaling scaling_;
   SDL_Texture* sharp_ = nullptr;
@@ -107,8 +118,10 @@ class Window {
   bool reupload_ = false;  // the texture lost its contents
   bool mapped_ = false;    // the window has been asked onto the screen, with its first frame
   bool shown_ = false;     // the window has been on the screen
-  // The message over the picture: its texture, whether a frame has shown it, and until when.
+  // The message over the picture: its texture (its pixels, for the palette frame), whether a
+  // frame has shown it, and until when.
   SDL_Texture* message_ = nullptr;
+  MessagePicture message_pixels_;
   bool message_shown_ = false;
   double message_until_ms_ = 0.0;
 };
