@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """Runs the measurements and writes bench/RESULTS.md: drawing on the virtual PC (Google
 Benchmark), whole sessions on vellmora-sim, the input latency of the desktop host's polls, the
-real program in a real X window (Xvfb) against a minimal SDL program, the waits on the real
-clock, the program on a sound server of its own (CPU in its waits, its streams, key to tone,
-reopening the output), a frame of the window at each scale, the waiting program under Wayland
-against X11, and the web page's first frame (when the page has been built, by make web, in
-build/web/site). Every figure is set against a baseline measured in the same run.
+real program in a real X window (Xvfb) against a minimal SDL program, and both taking a flood
+of keys, the waits on the real clock, the program on a sound server of its own (CPU in its
+waits, its streams, key to tone, reopening the output), a frame of the window at each scale,
+the waiting program under Wayland against X11, and the web page's first frame (when the page
+has been built, by make web, in build/web/site). Every figure is set against a baseline
+measured in the same run.
 
 Usage: bench/run.py BUILD_DIR [SECTION...]
-  SECTION: draw, sim, desktop, clock, poll, sound, scaler, wayland, web (default: all of them,
-  written to bench/RESULTS.md; with a choice of sections the results go to standard output only).
+  SECTION: draw, sim, desktop, flood, clock, poll, sound, scaler, wayland, web (default: all of
+  them, written to bench/RESULTS.md; with a choice of sections the results go to standard output
+  only).
 Exit status 0 done, 1 failed, 2 usage, 77 skipped (a tool is missing).
 
 Each section is bench/sections/NAME.py, its `run(bench)` given a measure.Bench; they run in the
@@ -30,9 +32,11 @@ from harness.sound import SOUND_TOOLS  # noqa: E402
 from harness.weston import TOOLS as WESTON_TOOLS  # noqa: E402
 
 # The order of the results file.
-SECTIONS = ("draw", "sim", "poll", "desktop", "clock", "sound", "scaler", "wayland", "web")
+SECTIONS = ("draw", "sim", "poll", "desktop", "flood", "clock", "sound", "scaler", "wayland")
+SECTIONS += ("web",)
 # As the usage lists them.
-LISTED = ("draw", "sim", "desktop", "clock", "poll", "sound", "scaler", "wayland", "web")
+LISTED = ("draw", "sim", "desktop", "flood", "clock", "poll", "sound", "scaler", "wayland")
+LISTED += ("web",)
 PROGRAMS = ("draw_bench", "minimal_sdl", "first_frame", "clock_accuracy", "poll_latency")
 PROGRAMS += ("key_watch", "key_to_tone", "audio_reopen", "scaler_bench")
 # What every run needs, and what a section needs besides.

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <bitset>
 #include <utility>
 
 #include "pc/host/terminal/terminal.h"
@@ -11,6 +13,12 @@
 namespace pc::sdl {
 
 namespace {
+
+// The X11 connection's key gate, at the end of this file.
+void gate_keys(const DisplayConnection& connection, const Keyboard& keyboard);
+void gate_keys_taken();
+void gate_keymap_changed(const DisplayConnection& connection);
+void gate_closed();
 
 // Asking the desktop for news costs system calls, and a program polling the keyboard and the
 // mouse in a loop asks several times in a row: once per short while is as good. After a pause
@@ -33,6 +41,10 @@ unsigned mouse_buttons(std::uint32_t sdl_mask) {
 Events::Events(const Clock& clock, Window& window, HostKey host_key)
     : clock_(clock), window_(window), host_key_(std::move(host_key)) {}
 
+Events::~Events() {
+  gate_closed();
+}
+
 void Events::pump(Terminal& terminal, InputPort& input) {
   typed_.clear();
   terminal.read_keys(typed_);
@@ -42,7 +54,9 @@ void Events::pump(Terminal& terminal, InputPort& input) {
 void Events::pump(InputPort& input) {
   const double now = clock_.now_ms();
   const bool quiet = display_quiet_ && now - last_pump_ms_ < kQuietPumpInterval;
-  if (!quiet && now - last_pump_ms_ >= kPumpInterval) {
+  const bool ask = !quiet && now - last_pump_ms_ >= kPumpInterval;
+  if (ask) {
+    gate_keys(window_.connection(), input.keyboard());
     SDL_PumpEvents();
     last_pump_ms_ = now;
     display_quiet_ = false;
@@ -52,6 +66,8 @@ void Events::pump(InputPort& input) {
          SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     handle(event, input);
   }
+  // What the gate let in has all come out of SDL's pump, and is in the PC's buffer or lost there.
+  if (ask) gate_keys_taken();
 }
 
 void Events::handle(const SDL_Event& event, InputPort& input) {
@@ -88,6 +104,9 @@ void Events::handle(const SDL_Event& event, InputPort& input) {
       break;
     case SDL_RENDER_DEVICE_RESET:
       window_.device_reset();
+      break;
+    case SDL_KEYMAPCHANGED:
+      gate_keymap_changed(window_.connection());
       break;
     case SDL_KEYUP:
       key_mod_ = event.key.keysym.mod;
@@ -134,4 +153,151 @@ void Events::handle(const SDL_Event& event, InputPort& input) {
   }
 }
 
+}  // namespace pc::sdl
+
+// The key gate on the X11 connection. Kept to the end of the file: the X11 headers define names
+// (KeyPress, Window, Bool...) that clash with ours.
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#endif
+
+namespace pc::sdl {
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+// Xlib turns each event it reads from the connection into its own form with the display's
+// converter for the event's type, and queues it only when the converter says so: that is where
+// the gate sits, for the key presses and releases. A key press is let in while the PC's buffer,
+// with the presses let in since SDL last took them, has room; once it has not, a plain key (no
+// modifier held but Shift, Caps Lock or Num Lock) is dropped there, with its release, which is
+// what the buffer would have done with it. A key pressed with Ctrl, Alt or another modifier
+// held, a modifier itself, Print Screen and Sys Req always get through: the window's own keys
+// are among them, and SDL must know what is held. A converter runs with the display locked, so
+// the gate asks the server nothing; what it needs of the keymap is learnt beforehand.
+using Converter = Bool (*)(Display*, XEvent*, xEvent*);
+
+enum class KeyRole : unsigned char { plain, kept };
+
+struct KeyGate {
+  const Keyboard* keyboard = nullptr;          // the PC's buffer, once a pump has reported to it
+  int admitted = 0;                            // key presses let in since SDL last took them
+  unsigned plain_mods = ShiftMask | LockMask;  // with these held a key is still plain
+  std::array<KeyRole, 256> roles{};            // each keycode's, as the keymap has it
+  std::bitset<256> admitted_down;              // let in pressed, its release still to come
+  std::bitset<256> dropped_down;               // dropped pressed: its release goes too
+};
+
+// Nothing to destroy, so that it is still there for the display's last reads as the program ends.
+KeyGate gate;
+
+Bool gated_key(Display* display, XEvent* event, xEvent* wire) {
+  if (!_XWireToEvent(display, event, wire)) return False;
+  const bool press = event->type == KeyPress;
+  const unsigned code = event->xkey.keycode & 0xff;
+  if (gate.keyboard == nullptr || gate.roles[code] == KeyRole::kept) return True;
+  if (!press) {
+    const bool dropped = gate.dropped_down[code] && !gate.admitted_down[code];
+    gate.admitted_down[code] = false;
+    gate.dropped_down[code] = false;
+    return dropped ? False : True;
+  }
+  const bool room = gate.keyboard->size() + gate.admitted < Keyboard::kCapacity;
+  const bool plain = (event->xkey.state & 0xff & ~gate.plain_mods) == 0;
+  if (room || !plain) {
+    ++gate.admitted;
+    gate.admitted_down[code] = true;
+    return True;
+  }
+  if (!gate.admitted_down[code]) gate.dropped_down[code] = true;
+  return False;
+}
+
+// Which keycodes are modifiers or the window's own, and which modifier is Num Lock.
+void learn_keymap(Display* display) {
+  int low = 0, high = 0, per_code = 0;
+  XDisplayKeycodes(display, &low, &high);
+  KeySym* syms = XGetKeyboardMapping(display, KeyCode(low), high - low + 1, &per_code);
+  XModifierKeymap* mods = XGetModifierMapping(display);
+  std::array<KeyRole, 256> roles{};
+  unsigned plain_mods = ShiftMask | LockMask;
+  const auto sym_at = [&](int code, int i) {
+    return code >= low && code <= high ? syms[(code - low) * per_code + i] : KeySym(NoSymbol);
+  };
+  for (int code = low; syms != nullptr && code <= high && code < 256; ++code) {
+    for (int i = 0; i < per_code; ++i) {
+      const KeySym sym = sym_at(code, i);
+      if (IsModifierKey(sym) || sym == XK_Print || sym == XK_Sys_Req)
+        roles[std::size_t(code)] = KeyRole::kept;
+    }
+  }
+  for (int mod = 0; mods != nullptr && mod < 8; ++mod) {
+    for (int k = 0; k < mods->max_keypermod; ++k) {
+      const int code = mods->modifiermap[mod * mods->max_keypermod + k];
+      if (code == 0) continue;
+      roles[std::size_t(code)] = KeyRole::kept;
+      for (int i = 0; syms != nullptr && i < per_code; ++i) {
+        if (sym_at(code, i) == XK_Num_Lock) plain_mods |= 1u << mod;
+      }
+    }
+  }
+  if (mods != nullptr) XFreeModifiermap(mods);
+  if (syms != nullptr) XFree(syms);
+  gate.roles = roles;
+  gate.plain_mods = plain_mods;
+}
+
+Display* x11_display(const DisplayConnection& connection) {
+  return connection.kind == DisplayConnection::Kind::x11 ? static_cast<Display*>(connection.display)
+                                                         : nullptr;
+}
+
+// Put on the connection before every pump, in the place of Xlib's own converters (a display
+// opened anew has those again). Where something else converts key events, it is left alone.
+void gate_keys(const DisplayConnection& connection, const Keyboard& keyboard) {
+  Display* display = x11_display(connection);
+  if (display == nullptr) return;
+  gate.keyboard = &keyboard;
+  bool fresh = false;
+  for (const int type : {KeyPress, KeyRelease}) {
+    const Converter was = XESetWireToEvent(display, type, gated_key);
+    if (was == _XWireToEvent) {
+      fresh = true;
+    } else if (was != gated_key) {
+      XESetWireToEvent(display, type, was);
+    }
+  }
+  if (fresh) {
+    gate.admitted = 0;
+    gate.admitted_down.reset();
+    gate.dropped_down.reset();
+    learn_keymap(display);
+  }
+}
+
+void gate_keys_taken() {
+  gate.admitted = 0;
+}
+
+void gate_keymap_changed(const DisplayConnection& connection) {
+  if (Display* display = x11_display(connection)) learn_keymap(display);
+}
+
+void gate_closed() {
+  gate.keyboard = nullptr;
+}
+
+#else
+
+void gate_keys(const DisplayConnection&, const Keyboard&) {}
+void gate_keys_taken() {}
+void gate_keymap_changed(const DisplayConnection&) {}
+void gate_closed() {}
+
+#endif
+
+}  // namespace
 }  // namespace pc::sdl

@@ -25,10 +25,20 @@ inline constexpr double kShortestPressMs = 50.0;
 // button reported to the PC's input port as they come; what the desktop does to the window
 // passed on to it; and the window's own keys, which the program never sees, handed to
 // `host_key` (the host acts on them).
+//
+// On X11 the keys the PC's buffer cannot hold are dropped as Xlib reads them off the connection,
+// before SDL sees them: SDL's handling of a key's release reads all that waits on the connection
+// into Xlib's queue and looks through every event there, so that a flood of keys let through
+// would cost the square of its length and be held in memory whole. Held to what the buffer can
+// take, the queue stays short whatever comes. The window's own keys and the modifiers always
+// get through.
 class Events {
  public:
   using HostKey = std::function<void(KeyPress::Kind)>;
   Events(const Clock& clock, Window& window, HostKey host_key);
+  ~Events();
+  Events(const Events&) = delete;
+  Events& operator=(const Events&) = delete;
 
   // Reports what the window's events brought since the last pump. Never blocks.
   void pump(InputPort& input);
