@@ -150,10 +150,9 @@ def run(bench):
         "after a program held up. The baseline is `bench/minimal_sdl --audio` (asleep in",
         "SDL_WaitEvent, a silent sound output open as ours has) taking the same floods; both have",
         "SDL's dummy sound output. CPU is every thread's run time (/proc/PID/task/*/schedstat) from",
-        "the flood's first key until the program is idle again (at most",
-        f"{IDLE_SHARE:.0%} of a core over {IDLE_WINDOW_S} s), per 10,000 keys. Memory is VmRSS just",
-        f"before the flood and {AFTER_S:.0f} s after its last key (or its going on), and VmHWM, its",
-        "peak so far.",
+        f"the flood's first key until the program is idle again (at most {IDLE_SHARE:.0%} of a core",
+        f"over {IDLE_WINDOW_S} s), per 10,000 keys. Memory is VmRSS just before the flood and",
+        f"{AFTER_S:.0f} s after its last key (or its going on), and VmHWM, its peak so far.",
         f"{RUNS} runs, min / median / max; the ratio is of the medians.",
         "",
     )
