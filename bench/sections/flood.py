@@ -9,6 +9,7 @@ import os
 import signal
 import time
 
+from harness.core import memory_kib
 from harness.x import await_window
 from measure import fixed, median, ratio, spread, verdict
 
@@ -50,17 +51,6 @@ def run_time_s(pid):
         except (OSError, IndexError, ValueError):
             pass  # a thread that just ended
     return total / 1e9
-
-
-def memory_kib(pid):
-    """(VmRSS, VmHWM) in KiB."""
-    found = {}
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            name, _, value = line.partition(":")
-            if name in ("VmRSS", "VmHWM"):
-                found[name] = int(value.split()[0])
-    return found["VmRSS"], found["VmHWM"]
 
 
 def key_flood(bench):

@@ -88,9 +88,9 @@ def wait_until(check, limit, step=0.1, watched=()):
         time.sleep(step)
 
 
-def _children():
-    """Every process's parent, as {pid: ppid}, from /proc."""
-    parents = {}
+def process_stats():
+    """Each process's fields of /proc/PID/stat after its name (state, parent, group, ...), as
+    (pid, fields); a process that ends meanwhile is left out."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -100,9 +100,23 @@ def _children():
         except OSError:
             continue
         # The command's name is in parentheses and may hold anything: the fields follow the last ')'.
-        fields = stat[stat.rindex(b")") + 2 :].split()
-        parents[int(entry)] = int(fields[1])
-    return parents
+        yield int(entry), stat[stat.rindex(b")") + 2 :].split()
+
+
+def memory_kib(pid):
+    """Process `pid`'s resident memory now and at its peak so far (VmRSS, VmHWM), in KiB."""
+    found = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "VmHWM"):
+                found[name] = int(value.split()[0])
+    return found["VmRSS"], found["VmHWM"]
+
+
+def _children():
+    """Every process's parent, as {pid: ppid}."""
+    return {pid: int(fields[1]) for pid, fields in process_stats()}
 
 
 def kill_tree(pid):

@@ -14,7 +14,7 @@ import os
 import signal
 import subprocess
 
-from .core import wait_until
+from .core import process_stats, wait_until
 from .x import Window, read_ppm, xdotool
 
 # The desktop's colour, which no window frame and nothing of the program's has.
@@ -42,21 +42,8 @@ path=
 
 
 def _group_members(pgid):
-    """The processes of group `pgid` that still run (zombies have ended), from /proc."""
-    members = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command's name is in parentheses and may hold anything: the fields follow the last ')'.
-        fields = stat[stat.rindex(b")") + 2 :].split()
-        if int(fields[2]) == pgid and fields[0] != b"Z":
-            members.append(int(entry))
-    return members
+    """The processes of group `pgid` that still run (zombies have ended)."""
+    return [pid for pid, f in process_stats() if int(f[2]) == pgid and f[0] != b"Z"]
 
 
 class Weston:

@@ -26,6 +26,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from harness import main, need  # noqa: E402
+from harness.core import memory_kib  # noqa: E402
 from harness.x import expect_window, start_x  # noqa: E402
 
 TITLE = "Vellmora I"
@@ -47,17 +48,6 @@ def cpu_seconds(pid):
         stat = f.read()
     fields = stat[stat.rindex(b")") + 2 :].split()
     return (int(fields[11]) + int(fields[12])) / TICKS
-
-
-def memory_kib(pid):
-    """Resident memory now and at its peak so far (VmRSS, VmHWM), in KiB."""
-    found = {}
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            name, _, value = line.partition(":")
-            if name in ("VmRSS", "VmHWM"):
-                found[name] = int(value.split()[0])
-    return found["VmRSS"], found["VmHWM"]
 
 
 def setup(t, program, key_flood):
