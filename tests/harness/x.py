@@ -205,12 +205,7 @@ class Window:
     def await_pixel(self, name, x, y, want, limit):
         """The picture once (x, y) shows colour `want`, taken every 0.1 s for at most `limit` s;
         None if it never did."""
-        for _ in range(int(limit * 10)):
-            picture = self.shot(name)
-            if picture is not None and picture.pixel(x, y) == want:
-                return picture
-            time.sleep(0.1)
-        return None
+        return await_picture(self.shot, name, x, y, want, limit)
 
     def click(self, x, y, button=1):
         xdotool("mousemove", "--window", self.id, x, y, "click", button)
@@ -223,6 +218,17 @@ class Window:
 
     def resize(self, width, height):
         xdotool("windowsize", self.id, width, height)
+
+
+def await_picture(shot, name, x, y, want, limit):
+    """`shot(name)`'s picture once its (x, y) shows colour `want`, taken every 0.1 s for at most
+    `limit` s; None if it never did."""
+    for _ in range(int(limit * 10)):
+        picture = shot(name)
+        if picture is not None and picture.pixel(x, y) == want:
+            return picture
+        time.sleep(0.1)
+    return None
 
 
 def expect_window(test, process, title, limit=10):

@@ -23,7 +23,14 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from harness import main, need  # noqa: E402
-from harness.x import Window, await_exit, expect_window, start_x, visible_windows  # noqa: E402
+from harness.x import (  # noqa: E402
+    Window,
+    await_exit,
+    await_picture,
+    expect_window,
+    start_x,
+    visible_windows,
+)
 
 TITLE = "Vellmora I"
 
@@ -220,12 +227,7 @@ class OnScreen:
     def await_pixel(self, name, x, y, want, limit):
         """The screen once PC pixel (x, y) shows `want`, looked at every 0.1 s for at most
         `limit` s; None if it never did."""
-        for _ in range(int(limit * 10)):
-            seen = self.shot(name)
-            if seen is not None and seen.pixel(x, y) == want:
-                return seen
-            time.sleep(0.1)
-        return None
+        return await_picture(self.shot, name, x, y, want, limit)
 
     def click(self, x, y):
         self.window.click(*self.at(x, y))
